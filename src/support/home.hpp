@@ -1,0 +1,12 @@
+// The user's home folder, looked up in this one place for the whole program.
+#pragma once
+
+#include <filesystem>
+
+namespace lumivane {
+
+// HOME when it is set and not empty, otherwise the user database's home folder; empty when
+// neither is known. Read at every call, so tests may point HOME elsewhere.
+std::filesystem::path home_folder();
+
+}  // namespace lumivane

@@ -1,0 +1,44 @@
+#include "support/home.hpp"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace lumivane {
+namespace {
+
+// Restores HOME after each case.
+class HomeFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* home = std::getenv("HOME")) saved_ = home;
+  }
+  void TearDown() override {
+    if (saved_) ::setenv("HOME", saved_->c_str(), 1);
+    else ::unsetenv("HOME");
+  }
+  static std::string from_user_database() { return ::getpwuid(::getuid())->pw_dir; }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(HomeFolder, TakesHomeWhenSet) {
+  ::setenv("HOME", "/tmp/somewhere", 1);
+  EXPECT_EQ(home_folder(), "/tmp/somewhere");
+}
+
+TEST_F(HomeFolder, FallsBackToTheUserDatabaseWhenUnsetOrEmpty) {
+  ::unsetenv("HOME");
+  EXPECT_EQ(home_folder(), from_user_database());
+  ::setenv("HOME", "", 1);
+  EXPECT_EQ(home_folder(), from_user_database());
+  EXPECT_TRUE(home_folder().is_absolute());
+}
+
+}  // namespace
+}  // namespace lumivane

@@ -1,0 +1,71 @@
+// Starting child processes without a shell: program lookup, spawning, reaping by pid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/unique_fd.hpp"
+
+namespace lumivane {
+
+// "mac-tools" beside the running executable: the stand-ins for the macOS tools.
+const std::filesystem::path& mac_tools_folder();
+
+// The file a program name starts. A name holding "/" is taken as it is; a macOS tool's name
+// (defaults, osascript, killall, id, open, …) only in the stand-in folder, since the Linux
+// programs of the same names do something else entirely; any other name in the stand-in folder,
+// then in PATH. The error is an errno value (ENOENT, EACCES).
+std::expected<std::filesystem::path, int> find_program(std::string_view name);
+
+// A started child, reaped by its own pid only. A child dropped without being waited for is
+// reaped by a background thread, so it never lingers as a zombie.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
+  bool running() const { return pid_ > 0; }
+  // Sends a signal; failures (the child has already ended) are ignored.
+  void kill(int signal) const;
+  // Waits for the child to end (interruptions retried): its wait status, or an errno value.
+  std::expected<int, int> wait();
+
+ private:
+  void reap_in_background() noexcept;
+  pid_t pid_ = -1;
+};
+
+enum class ChildStreams {
+  inherit,   // the three standard streams of this process
+  captured,  // input from the null device, output and error into two pipes
+};
+
+struct SpawnedChild {
+  ChildProcess process;
+  UniqueFd output;  // read ends of the pipes, with ChildStreams::captured
+  UniqueFd error;
+};
+
+// Starts `program` (looked up by find_program) with `args`; argv[0] is the name as given. The
+// environment and working directory are inherited; no descriptor of this process other than
+// the three standard streams reaches the child. The error is an errno value.
+std::expected<SpawnedChild, int> spawn_child(std::string_view program,
+                                             const std::vector<std::string>& args,
+                                             ChildStreams streams);
+
+// Starts a program that runs on its own, with the standard streams inherited.
+std::expected<ChildProcess, int> spawn_program(std::string_view program,
+                                               const std::vector<std::string>& args);
+
+}  // namespace lumivane

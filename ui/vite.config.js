@@ -1,10 +1,19 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
+
+const here = (path) => fileURLToPath(new URL(path, import.meta.url));
 
 // Names are "<module>-<hash>.<ext>" under assets/, as the shell's asset table expects.
 export default defineConfig({
   plugins: [vue()],
   base: '/',
+  resolve: {
+    alias: {
+      '@lumivane/shell': here('../platform/shell/page/shell.js'),
+      '@': here('./src'),
+    },
+  },
   build: {
     outDir: process.env.LUMIVANE_UI_OUT || 'dist',
     emptyOutDir: true,
@@ -21,5 +30,7 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/**/*.test.js'],
+    setupFiles: ['tests/setup.js'],
+    restoreMocks: true,
   },
 });

@@ -1,4 +1,7 @@
-import { createApp } from 'vue';
-import App from './App.vue';
+import './styles/fonts.css';
+import './styles/tokens.css';
+import './styles/base.css';
+import './styles/shared.css';
+import { mountInterface } from './entry.js';
 
-createApp(App).mount('#app');
+mountInterface();

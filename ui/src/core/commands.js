@@ -1,0 +1,35 @@
+// Calling the native side and reporting the outcome as a toast.
+import { invoke } from '@/shell/bridge.js';
+import { pushToast } from './toasts.js';
+
+export function callCommand(name, args = {}) {
+  return invoke(name, args);
+}
+
+export function errorText(failure) {
+  if (typeof failure === 'string') return failure;
+  if (failure !== null && typeof failure === 'object' && failure.message != null) {
+    return String(failure.message);
+  }
+  return 'Une erreur est survenue';
+}
+
+/**
+ * Runs an action and reports its outcome. Answers the action's value (null and false
+ * included), or undefined when it failed, so callers can tell the two apart.
+ */
+export async function runToast(action, successText) {
+  let answer;
+  try {
+    answer = await action();
+  } catch (failure) {
+    pushToast(errorText(failure), 'error');
+    return undefined;
+  }
+  if (successText) pushToast(successText, 'success');
+  return answer;
+}
+
+export function newId() {
+  return Date.now().toString(16) + Math.random().toString(16).slice(2, 6);
+}

@@ -1,0 +1,7 @@
+// Links open in the system's browser; the opener module is fetched on first use.
+export const makerSite = 'https://quenmark.be';
+
+export async function openLink(url) {
+  const { openUrl } = await import('@/shell/opener.js');
+  await openUrl(url);
+}

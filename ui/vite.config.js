@@ -32,5 +32,6 @@ export default defineConfig({
     include: ['tests/**/*.test.js'],
     setupFiles: ['tests/setup.js'],
     restoreMocks: true,
+    unstubGlobals: true,
   },
 });

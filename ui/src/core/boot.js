@@ -43,11 +43,12 @@ export async function bootApp() {
 }
 
 function watchFocus() {
-  const win = currentWindow();
-  if (!win) return;
-  Promise.resolve()
-    .then(() => win.onFocusChanged(({ payload }) => payload && syncOsTheme()))
-    .catch(() => {});
+  try {
+    const pending = currentWindow()?.onFocusChanged(({ payload }) => payload && syncOsTheme());
+    Promise.resolve(pending).catch(() => {});
+  } catch {
+    // no window to watch: the theme then follows the media query alone
+  }
 }
 
 export const eventHandlers = {

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/mac/internal.hpp"
 #include "support/home.hpp"
 
 namespace lumivane::mac::machine {
@@ -725,3 +726,14 @@ std::int64_t allocate_pid(Document& doc) {
 }
 
 }  // namespace lumivane::mac::machine
+
+namespace lumivane::mac::internal {
+
+std::shared_ptr<const machine::Document> current() {
+  auto doc = machine::snapshot();
+  if (doc) return *doc;
+  std::cerr << "emulated Mac: " << doc.error() << "\n";
+  return nullptr;
+}
+
+}  // namespace lumivane::mac::internal

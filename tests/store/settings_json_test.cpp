@@ -139,9 +139,11 @@ TEST(SettingsJson, NestedRecordsTakeTheirDefaultsMemberByMember) {
   Settings expected;
   expected.general.theme = "dark";
   expected.displays.savers = {ScreenSaver{}};
-  expected.displays.known = {KnownDisplay{.id = "k"}};
-  expected.windows.rules = {AppRule{.exe = "x"}};
-  expected.windows.profiles = {LayoutProfile{.name = "n", .windows = {SavedWindow{.exe = "e"}}}};
+  expected.displays.known.emplace_back().id = "k";
+  expected.windows.rules.emplace_back().exe = "x";
+  auto& profile = expected.windows.profiles.emplace_back();
+  profile.name = "n";
+  profile.windows.emplace_back().exe = "e";
   expected.scenarios = {Scenario{}};
   EXPECT_EQ(*read, expected);
   EXPECT_NE(compact(*read).find(
@@ -172,7 +174,9 @@ TEST(SettingsJson, RoundTripsThroughEveryReaderAndWriter) {
       const auto& want = s.scenarios[i].actions.volume;
       const auto& got = read->scenarios[i].actions.volume;
       ASSERT_EQ(want.has_value(), got.has_value());
-      if (want) EXPECT_EQ(std::bit_cast<std::uint32_t>(*want), std::bit_cast<std::uint32_t>(*got));
+      if (want) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(*want), std::bit_cast<std::uint32_t>(*got));
+      }
     }
     EXPECT_TRUE(std::signbit(read->windows.rules[0].zone->y));
   }

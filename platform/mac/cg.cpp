@@ -216,14 +216,14 @@ std::expected<Configuration, Error> begin_configuration() {
 Error configure_display_origin(Configuration& config, DisplayId display, std::int32_t x,
                                std::int32_t y) {
   if (!config.valid_) return Error::illegal_argument;
+  auto doc = internal::current();
+  if (!doc || machine::find_display(*doc, display) == nullptr) return Error::illegal_argument;
   if (auto fault =
           machine::take_fault("cg.configure_origin", {{"display", display}, {"x", x}, {"y", y}})) {
     internal::apply_delay(*fault);
     const std::string kind = internal::kind_of(*fault);
     if (kind == "error" || kind == "refuse_write") return fault_error(*fault, Error::failure);
   }
-  auto doc = internal::current();
-  if (!doc || machine::find_display(*doc, display) == nullptr) return Error::illegal_argument;
   config.origins_[display] = {x, y};
   return Error::success;
 }

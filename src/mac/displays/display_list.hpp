@@ -1,0 +1,71 @@
+// The display list the interface shows: one DisplayInfo per active display, named, measured,
+// sorted and numbered, with the user's aliases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/writer.hpp"
+#include "mac/displays/identities.hpp"
+
+namespace lumivane::displays {
+
+struct DisplayInfo {
+  std::string id;
+  std::string name;      // the screen's name, else "Écran intégré" / "Écran externe"
+  std::string gdi_name;  // the display number in decimal
+  bool active = true;
+  bool primary = false;
+  std::int32_t x = 0, y = 0;
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t refresh = 0;  // hertz; 0 without a current mode
+  bool internal = false;
+  std::uint32_t number = 0;  // position in the sorted list, from 1
+  std::string alias;
+  std::string connector;  // "Intégré" for a built-in display
+  std::uint32_t width_mm = 0, height_mm = 0;
+  float inches = 0;
+  std::string brand;
+  std::string model;
+  friend bool operator==(const DisplayInfo&, const DisplayInfo&) = default;
+};
+
+// Display aliases by identifier, as the settings hold them.
+using Aliases = std::map<std::string, std::string, std::less<>>;
+
+struct VendorBrand {
+  std::string_view brand;    // "" when the code is not in the table
+  std::array<char, 3> code;  // the plug-and-play code, letters '@' to '_'
+};
+
+// The maker behind a vendor number read as a three-letter plug-and-play code.
+VendorBrand vendor_brand(std::uint32_t vendor);
+
+// Primary first, then by x, then by y; stable.
+void sort_displays(std::vector<DisplayInfo>& displays);
+
+// The name without a leading brand (compared without regard to ASCII case), trimmed; the whole
+// name when the brand is empty or does not lead.
+std::string model_from_name(std::string_view name, std::string_view brand);
+
+// Diagonal in inches of a size in whole millimetres; 0 when either side is 0.
+float diagonal_inches(std::uint32_t width_mm, std::uint32_t height_mm);
+
+// The active displays, sorted and numbered, aliases taken from a fresh copy of the settings.
+// Never fails.
+std::vector<DisplayInfo> enumerate_displays();
+
+// The same from identities already taken and these aliases.
+std::vector<DisplayInfo> enumerate_displays(std::span<const DisplayIdentity> identities,
+                                            const Aliases& aliases);
+
+// JSON: one object with the keys in the order the interface reads them; an array of them.
+void write_display(json::Writer& out, const DisplayInfo& display);
+std::string displays_json(std::span<const DisplayInfo> displays);
+
+}  // namespace lumivane::displays

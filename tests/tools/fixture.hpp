@@ -1,0 +1,74 @@
+// A temporary HOME holding a fresh emulated Mac, and the way to run its tools.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mac/commands/runner.hpp"
+#include "mac/commands/spawn.hpp"
+#include "platform/mac/machine.hpp"
+
+namespace lumivane::tools {
+
+using Result = std::expected<std::string, std::string>;
+
+// Readable in failure messages, unlike std::expected.
+inline std::string show(const Result& result) {
+  return result ? "ok: " + *result : "failed: " + result.error();
+}
+inline std::string ok(std::string text) { return show(Result(std::move(text))); }
+inline std::string failed(std::string text) { return show(std::unexpected(std::move(text))); }
+
+class ToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* home = std::getenv("HOME")) saved_home_ = home;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lumivane-tools-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    ::setenv("HOME", home_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_home_)
+      ::setenv("HOME", saved_home_->c_str(), 1);
+    else
+      ::unsetenv("HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+
+  // The state as the tools left it.
+  static mac::machine::Document state() {
+    auto doc = mac::machine::snapshot();
+    EXPECT_TRUE(doc) << doc.error();
+    return doc ? **doc : mac::machine::Document();
+  }
+
+  static Result emulated_mac(const std::vector<std::string>& args) {
+    static const auto program =
+        std::filesystem::canonical(mac_tools_folder()).parent_path() / "emulated-mac";
+    return run_program(program.string(), args);
+  }
+
+  // The arguments of every logged run of `tool`, oldest first.
+  static std::vector<std::vector<std::string>> logged(const std::string& tool) {
+    std::vector<std::vector<std::string>> runs;
+    for (const auto& entry : mac::machine::read_log()) {
+      if (entry.value("tool", "") == tool) runs.push_back(entry["args"]);
+    }
+    return runs;
+  }
+
+  std::filesystem::path home_;
+
+ private:
+  std::optional<std::string> saved_home_;
+};
+
+}  // namespace lumivane::tools

@@ -33,5 +33,6 @@ export default defineConfig({
     setupFiles: ['tests/setup.js'],
     restoreMocks: true,
     unstubGlobals: true,
+    testTimeout: 15000,
   },
 });

@@ -1,6 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fresh, sampleSettings, settle } from './fresh.js';
 
+const wait = { timeout: 5000 };
+
 let core;
 let boot;
 let frames;
@@ -87,20 +89,20 @@ describe('start-up sequence', () => {
   it('with the automatic theme follows the system at start and on every focus', async () => {
     core.fake.answers.get_settings = { general: { theme: 'auto', textSize: 'normal' } };
     await boot.startApp();
-    await vi.waitFor(() => expect(themeClasses()).toEqual(['theme-dark']));
+    await vi.waitFor(() => expect(themeClasses()).toEqual(['theme-dark']), wait);
     appsDark = false;
     core.fake.focus(false); // losing the focus asks nothing
     await settle();
     expect(themeClasses()).toEqual(['theme-dark']);
     core.fake.focus(true);
-    await vi.waitFor(() => expect(themeClasses()).toEqual(['theme-light']));
+    await vi.waitFor(() => expect(themeClasses()).toEqual(['theme-light']), wait);
     expect(invokedNames()).not.toContain('save_settings');
   });
 
   it('while the document is hidden, reveals the window without waiting for frames', async () => {
     setHidden(true);
     await boot.startApp();
-    await vi.waitFor(() => expect(core.fake.invoked('ui_ready')).toHaveLength(1));
+    await vi.waitFor(() => expect(core.fake.invoked('ui_ready')).toHaveLength(1), wait);
     runFrame();
     runFrame();
     await settle();

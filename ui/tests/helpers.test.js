@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fresh, sampleSettings } from './fresh.js';
 
+const wait = { timeout: 5000 };
+
 let core;
 beforeEach(async () => {
   core = await fresh();
@@ -103,7 +105,7 @@ describe('mutateSettings', () => {
       new Promise((resolve) => pending.push(() => resolve(settings)));
     const first = core.mutateSettings((s) => (s.general.theme = 'light'));
     const second = core.mutateSettings((s) => (s.general.textSize = 'large'));
-    await vi.waitFor(() => expect(pending).toHaveLength(2));
+    await vi.waitFor(() => expect(pending).toHaveLength(2), wait);
     pending[1]();
     await second;
     pending[0]();

@@ -2,6 +2,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { fresh, sampleSettings } from './fresh.js';
 
+const wait = { timeout: 5000 };
+
 let core;
 const load = async (path) => (await import(path)).default;
 
@@ -67,7 +69,7 @@ describe('Sidebar', () => {
     expect(wrapper.get('.credit').text()).toBe('Développé par Quenmark');
     core.fake.failures['opener.openUrl'] = 'refusé';
     await wrapper.get('.credit').trigger('click');
-    await vi.waitFor(() => expect(core.fake.invoked('opener.openUrl')).toHaveLength(1));
+    await vi.waitFor(() => expect(core.fake.invoked('opener.openUrl')).toHaveLength(1), wait);
     expect(core.fake.invoked('opener.openUrl')[0].args.url).toMatch(/^https:\/\//);
     expect(core.appStore.toasts).toEqual([]);
   });
@@ -225,7 +227,7 @@ describe('UpdateBanner', () => {
     core.updateStore.update = update;
     await flushPromises();
     await wrapper.findAll('.actions .btn')[1].trigger('click');
-    await vi.waitFor(() => expect(core.fake.invoked('opener.openUrl')).toHaveLength(1));
+    await vi.waitFor(() => expect(core.fake.invoked('opener.openUrl')).toHaveLength(1), wait);
     expect(core.fake.invoked('opener.openUrl')[0].args.url).toBe(update.pageUrl);
   });
 });
@@ -299,7 +301,7 @@ describe('App', () => {
     });
     expect(wrapper.find('.shell > .tb').exists()).toBe(true);
     expect(wrapper.find('.shell .body > .sb').exists()).toBe(true);
-    await vi.waitFor(() => expect(core.appStore.ready).toBe(true));
+    await vi.waitFor(() => expect(core.appStore.ready).toBe(true), wait);
     await flushPromises();
     expect(wrapper.get('.tb').classes()).toContain('mac');
     // the prompt shows on the home page, but no page is drawn

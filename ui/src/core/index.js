@@ -3,14 +3,7 @@ export { appStore, updateStore, isMac } from './store.js';
 export { callCommand, errorText, runToast, newId } from './commands.js';
 export { pushToast } from './toasts.js';
 export { mutateSettings, reloadSettings, setTheme, setTextSize } from './settings.js';
-export {
-  themeState,
-  applyTheme,
-  setOsLight,
-  syncOsTheme,
-  applyTextSize,
-  resolveLight,
-} from './theme.js';
+export { themeState, applyTheme, setOsLight, syncOsTheme, applyTextSize } from './theme.js';
 export { checkUpdate, installUpdate } from './update.js';
 export { openLink, makerSite } from './links.js';
 export { pageTable, isPage } from './pages.js';

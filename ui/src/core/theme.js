@@ -13,8 +13,8 @@ function normalise(pref) {
   return pref === 'light' || pref === 'dark' ? pref : 'auto';
 }
 
-/** True when the given preference, with what is known of the system, gives the light look. */
-export function resolveLight(pref, systemLight, query = lightQuery()) {
+// True when the preference, with what is known of the system, gives the light look.
+function resolveLight(pref, systemLight, query = lightQuery()) {
   const p = normalise(pref);
   if (p !== 'auto') return p === 'light';
   if (typeof systemLight === 'boolean') return systemLight;

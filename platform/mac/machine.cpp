@@ -15,8 +15,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "json/writer.hpp"
 #include "platform/mac/internal.hpp"
 #include "support/home.hpp"
+#include "support/utf8.hpp"
 
 namespace lumivane::mac::machine {
 
@@ -111,8 +113,36 @@ std::expected<void, std::string> write_replace(const std::filesystem::path& path
   return {};
 }
 
-std::string document_text(const Document& doc) {
-  return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+// Strings (and keys) that are not valid UTF-8 get U+FFFD in place of the bad bytes, so that the
+// text always parses back: the tools store what their command lines hand them.
+void make_valid_utf8(json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    if (std::string valid = lumivane::lossy_utf8(text); valid != text) text = std::move(valid);
+  } else if (value.is_array()) {
+    for (auto& element : value) make_valid_utf8(element);
+  } else if (value.is_object()) {
+    bool renamed = false;
+    for (auto& [key, member] : value.items()) {
+      make_valid_utf8(member);
+      renamed = renamed || lumivane::lossy_utf8(key) != key;
+    }
+    if (!renamed) return;
+    json fixed = json::object();
+    for (auto& [key, member] : value.items()) fixed[lumivane::lossy_utf8(key)] = std::move(member);
+    value = std::move(fixed);
+  }
+}
+
+std::string json_text(Document doc, lumivane::json::Layout layout) {
+  make_valid_utf8(doc);
+  return lumivane::json::to_text(doc, layout);
+}
+
+// Also leaves `doc` as it will read back, for the cache.
+std::string document_text(Document& doc) {
+  make_valid_utf8(doc);
+  return lumivane::json::to_text(doc, lumivane::json::Layout::indented) + "\n";
 }
 
 // This process's last parse, keyed by the file and its bytes.
@@ -157,6 +187,7 @@ std::expected<Document, std::string> load_locked() {
   auto bytes = read_bytes(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (*bytes) {
+    if (auto hit = cached(path, **bytes)) return *hit;
     if (auto doc = parse_document(**bytes)) return std::move(*doc);
     auto broken = path;
     broken += ".broken";
@@ -505,7 +536,7 @@ std::expected<void, std::string> append_log(Document entry) {
   if (!entry.is_object()) entry = {{"entry", std::move(entry)}};
   if (!entry.contains("time")) entry["time"] = now_ms();
   if (!entry.contains("pid")) entry["pid"] = ::getpid();
-  const std::string line = entry.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  const std::string line = json_text(std::move(entry), lumivane::json::Layout::compact) + "\n";
 
   auto lock = FileLock::take(true);
   if (!lock) return std::unexpected(std::move(lock.error()));

@@ -82,6 +82,20 @@ TEST_F(Machine, WritesOnlyRealChangesAndKeepsABrokenFileAside) {
   EXPECT_TRUE(std::filesystem::exists(broken));
 }
 
+TEST_F(Machine, WhatIsStoredReadsBackWithItsType) {
+  change([](Document& doc) {
+    auto& dock = doc["preferences"]["com.apple.dock"];
+    dock["autohide-delay"] = 0.0;
+    dock["autohide-time-modifier"] = 0.25;
+    dock["bad\xff key"] = "bad \xc3 text";
+  });
+  const Document dock = state()["preferences"]["com.apple.dock"];
+  EXPECT_TRUE(dock["autohide-delay"].is_number_float());
+  EXPECT_EQ(dock["autohide-time-modifier"], 0.25);
+  EXPECT_TRUE(dock["tilesize"].is_number_integer());
+  EXPECT_EQ(dock["bad\xef\xbf\xbd key"], "bad \xef\xbf\xbd text");  // U+FFFD, not a reseed
+}
+
 TEST_F(Machine, SeedReadsLikeARealMac) {
   const Document doc = state();
 

@@ -28,12 +28,16 @@ std::optional<long long> number(const std::string& text) {
   return value;
 }
 
-// Waits for the watched process, the timeout or a terminating signal, whichever comes first.
-void hold(std::optional<long long> watch_pid, std::optional<long long> seconds) {
+sigset_t ending_signals() {
   sigset_t signals;
   sigemptyset(&signals);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal);
-  ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+  return signals;
+}
+
+// Waits for the watched process, the timeout or a terminating signal, whichever comes first.
+void hold(std::optional<long long> watch_pid, std::optional<long long> seconds) {
+  const sigset_t signals = ending_signals();
   UniqueFd signal_fd(::signalfd(-1, &signals, SFD_CLOEXEC));
 
   UniqueFd pid_fd;
@@ -89,6 +93,10 @@ int run_caffeinate(const Args& args) {
     return 1;
   }
 
+  // Blocked from the start, so that a signal never ends it between adding its entry and
+  // removing it: the signal is read from a signalfd instead.
+  const sigset_t signals = ending_signals();
+  ::sigprocmask(SIG_BLOCK, &signals, nullptr);
   const long long pid = ::getpid();
   // Logged at the start: a keep-awake child is usually killed, never ending by itself.
   (void)machine::append_log({{"tool", "caffeinate"}, {"args", args}, {"status", nullptr}});

@@ -233,7 +233,6 @@ Outcome run_ioreg(const Args& args) {
   out += "    \"model\" = <\"" + model + "\">\n";
   out += "    \"manufacturer\" = <\"Apple Inc.\">\n";
   out += "  }\n";
-  out += "    \n";
   return ok(out);
 }
 

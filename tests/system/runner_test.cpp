@@ -184,8 +184,8 @@ TEST(Spawn, DroppedChildIsReapedInTheBackground) {
   }
   bool reaped = false;
   for (int i = 0; i < 600 && !reaped; ++i) {
-    // Once reaped the pid is no child of ours any more.
-    if (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD)
+    // A zombie still answers kill(pid, 0); once reaped the pid is gone.
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
       reaped = true;
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -107,16 +107,23 @@ std::expected<std::pair<UniqueFd, UniqueFd>, int> make_pipe() {
 }  // namespace
 
 const std::filesystem::path& mac_tools_folder() {
-  static const auto* folder = new std::filesystem::path(folder_of_executable() / "mac-tools");
+  // Empty when the executable cannot be located: never a folder relative to the working one.
+  static const auto* folder = [] {
+    const auto beside = folder_of_executable();
+    return new std::filesystem::path(beside.empty() ? beside : beside / "mac-tools");
+  }();
   return *folder;
 }
 
 std::expected<std::filesystem::path, int> find_program(std::string_view name) {
   if (name.empty()) return std::unexpected(ENOENT);
   if (name.find('/') != std::string_view::npos) return std::filesystem::path(name);
-  const auto stand_in = mac_tools_folder() / name;
-  const int found = check_executable(stand_in);
-  if (found == 0) return stand_in;
+  int found = ENOENT;
+  if (!mac_tools_folder().empty()) {
+    const auto stand_in = mac_tools_folder() / name;
+    found = check_executable(stand_in);
+    if (found == 0) return stand_in;
+  }
   for (std::string_view tool : kMacTools) {
     if (tool == name) return std::unexpected(found == EACCES ? EACCES : ENOENT);
   }

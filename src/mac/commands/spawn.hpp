@@ -13,7 +13,8 @@
 
 namespace lumivane {
 
-// "mac-tools" beside the running executable: the stand-ins for the macOS tools.
+// "mac-tools" beside the running executable: the stand-ins for the macOS tools (empty when the
+// executable cannot be located).
 const std::filesystem::path& mac_tools_folder();
 
 // The file a program name starts. A name holding "/" is taken as it is; a macOS tool's name

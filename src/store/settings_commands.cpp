@@ -1,0 +1,148 @@
+#include "store/settings_commands.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "app/login_item.hpp"
+#include "app/tray.hpp"
+#include "mac/commands/keep_awake.hpp"
+#include "mac/wm/shortcuts.hpp"
+#include "store/data_file.hpp"
+#include "store/settings_json.hpp"
+#include "store/store.hpp"
+#include "support/os_error.hpp"
+#include "support/unique_fd.hpp"
+#include "support/utf8.hpp"
+
+namespace lumivane {
+
+namespace {
+
+// Two applies at once would each compare against a stale document and switch keep-awake or
+// the login item the wrong way; they take turns up to the side effects on the main thread.
+std::mutex& apply_turn() {
+  static auto* turn = new std::mutex;
+  return *turn;
+}
+
+std::expected<std::string, std::string> answer(std::expected<Settings, std::string> settings) {
+  if (!settings) return std::unexpected(std::move(settings.error()));
+  return settings_to_json(*settings);
+}
+
+// A text argument becomes a path; a NUL inside would silently cut it short.
+std::expected<std::filesystem::path, std::string> path_of(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
+  return std::filesystem::path(text);
+}
+
+std::expected<void, std::string> write_through_sibling(const std::filesystem::path& path,
+                                                       std::string_view content) {
+  static std::atomic<unsigned> counter{0};
+  const auto folder = path.parent_path();
+  std::filesystem::path sibling;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+    sibling = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                        "-" + std::to_string(counter++));
+    fd.reset(::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valid() && errno != EEXIST) break;
+  }
+  if (!fd.valid()) return std::unexpected(last_os_error_text());
+  auto fail = [&] {
+    auto error = std::unexpected(last_os_error_text());
+    ::unlink(sibling.c_str());
+    return error;
+  };
+  std::string_view rest = content;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(fd.get(), rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) {
+        ::unlink(sibling.c_str());
+        return std::unexpected("failed to write whole buffer");
+      }
+      return fail();
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::fsync(fd.get()) != 0) return fail();
+  fd.reset();
+  if (::rename(sibling.c_str(), path.c_str()) != 0) return fail();
+  return {};
+}
+
+}  // namespace
+
+std::expected<Settings, std::string> apply_settings(shell::App& app, Settings settings) {
+  Settings applied;
+  {
+    std::lock_guard turn(apply_turn());
+    const Settings old = settings_snapshot();
+    auto replaced = settings_store().replace(std::move(settings));
+    if (!replaced) return replaced;
+    applied = std::move(*replaced);
+    mark_settings_dirty();
+    if (applied.power.keep_awake != old.power.keep_awake) keep_awake(applied.power.keep_awake);
+    if (applied.general.autostart != old.general.autostart) {
+      (void)set_login_item(applied.general.autostart);  // the stored value stays as applied
+    }
+  }
+  register_shortcuts(app);
+  refresh_tray(app);
+  return applied;
+}
+
+std::expected<Settings, std::string> read_settings_argument(const nlohmann::json& value) {
+  return read_settings_value(value);
+}
+
+std::expected<Settings, std::string> read_settings_file(shell::App& app,
+                                                        const std::filesystem::path& path) {
+  auto text = read_whole_file(path);
+  if (!text) return std::unexpected("Lecture impossible : " + text.error());
+  if (lossy_utf8(*text) != *text) {
+    return std::unexpected("Lecture impossible : stream did not contain valid UTF-8");
+  }
+  auto settings = read_settings_text(*text);
+  if (!settings) return std::unexpected("Ce fichier n'est pas une configuration Lumivane valide");
+  return apply_settings(app, std::move(*settings));
+}
+
+std::string get_settings() { return settings_to_json(settings_snapshot()); }
+
+std::expected<std::string, std::string> save_settings(shell::App& app, Settings settings) {
+  return answer(apply_settings(app, std::move(settings)));
+}
+
+std::expected<std::string, std::string> reset_settings(shell::App& app) {
+  Settings settings;
+  settings.general.text_size = settings_snapshot().general.text_size;
+  settings.general.theme = settings_snapshot().general.theme;
+  return answer(apply_settings(app, std::move(settings)));
+}
+
+std::expected<std::string, std::string> export_settings(const std::string& path) {
+  std::string text;
+  serialize_settings_pretty(text, settings_snapshot());
+  auto target = path_of(path);
+  if (!target) return std::unexpected("Export impossible : " + target.error());
+  if (auto written = write_through_sibling(*target, text); !written) {
+    return std::unexpected("Export impossible : " + written.error());
+  }
+  return "null";
+}
+
+std::expected<std::string, std::string> import_settings(shell::App& app, const std::string& path) {
+  auto source = path_of(path);
+  if (!source) return std::unexpected("Lecture impossible : " + source.error());
+  return answer(read_settings_file(app, *source));
+}
+
+}  // namespace lumivane

@@ -1,0 +1,178 @@
+#include "store/data_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "store/settings_json.hpp"
+#include "store/store.hpp"
+#include "temp_home.hpp"
+
+namespace lumivane {
+namespace {
+
+using testing::read_file;
+using testing::write_file;
+
+std::string le64(std::uint64_t value) {
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string data_file(std::string_view prefix, std::string_view payload) {
+  return std::string(prefix) + std::string(payload) + le64(payload.size()) + "LMVNDAT1";
+}
+
+Settings dark() {
+  Settings s;
+  s.general.theme = "dark";
+  return s;
+}
+
+class DataFile : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return dir_.path() / "Lumivane.data"; }
+  std::filesystem::path sibling(std::string_view suffix) const {
+    return path_with_suffix(file(), suffix);
+  }
+  testing::TempDir dir_;
+};
+
+TEST_F(DataFile, LoadsTheDefaultsFromAnythingButAValidFile) {
+  const std::string payload = settings_to_json(dark());
+  const std::string valid = data_file("", payload);
+  const struct {
+    const char* name;
+    std::string content;
+  } broken[] = {
+      {"15 bytes", std::string(15, 'x')},
+      {"wrong magic", payload + le64(payload.size()) + "LMVNDAT2"},
+      {"length past the edge by one", payload + le64(payload.size() + 1) + "LMVNDAT1"},
+      {"largest length", payload + le64(std::numeric_limits<std::uint64_t>::max()) + "LMVNDAT1"},
+      {"plain JSON", payload},
+      {"payload followed by text", data_file("", payload + "x")},
+      {"truncated payload", data_file("", payload.substr(0, payload.size() - 1))},
+      {"empty payload", data_file("", "")},
+  };
+  EXPECT_EQ(load_settings_file(file()), Settings{}) << "no file";
+  for (const auto& c : broken) {
+    write_file(file(), c.content);
+    EXPECT_EQ(load_settings_file(file()), Settings{}) << c.name;
+  }
+  write_file(file(), valid);
+  EXPECT_EQ(load_settings_file(file()), dark());
+  write_file(file(), data_file("abc", " \n" + payload + "\r\t"));
+  EXPECT_EQ(load_settings_file(file()), dark());
+  write_file(file(), data_file("", R"({"version":7})"));
+  EXPECT_EQ(load_settings_file(file()).version, 1u);
+  write_file(file(), data_file("", "{}"));
+  EXPECT_EQ(load_settings_file(file()), Settings{});
+}
+
+TEST_F(DataFile, TrailerEdges) {
+  EXPECT_EQ(find_payload(std::string(16, 'x')), std::nullopt);
+  auto empty = find_payload(le64(0) + "LMVNDAT1");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->offset, 0u);
+  EXPECT_EQ(empty->length, 0u);
+  auto whole = find_payload("ab" + le64(2) + "LMVNDAT1");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->offset, 0u);
+  EXPECT_EQ(find_payload("ab" + le64(3) + "LMVNDAT1"), std::nullopt);
+}
+
+TEST_F(DataFile, SaveWritesPayloadAndTrailerKeepingThePrefix) {
+  const std::string payload = settings_to_json(dark());
+  ASSERT_TRUE(write_data_file(file(), payload));
+  EXPECT_EQ(read_file(file()), data_file("", payload));
+  struct stat status {};
+  ASSERT_EQ(::stat(file().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
+  EXPECT_FALSE(std::filesystem::exists(sibling(".new")));
+
+  write_file(file(), data_file("PRE", "{}"));
+  ASSERT_TRUE(write_data_file(file(), payload));
+  EXPECT_EQ(read_file(file()), data_file("PRE", payload));
+
+  // A file without a valid trailer is kept whole in front; from then on it loads normally.
+  write_file(file(), R"({"old":"json"})");
+  ASSERT_TRUE(write_data_file(file(), payload));
+  EXPECT_EQ(read_file(file()), data_file(R"({"old":"json"})", payload));
+  EXPECT_EQ(load_settings_file(file()), dark());
+}
+
+TEST_F(DataFile, SaveFailsWithTheSystemsText) {
+  write_file(dir_.path() / "plain", "x");
+  auto written = write_data_file(dir_.path() / "plain" / "Lumivane.data", "{}");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Not a directory (os error 20)");
+  std::filesystem::create_directory(file());
+  written = write_data_file(file(), "{}");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Is a directory (os error 21)");
+}
+
+TEST_F(DataFile, SiblingNames) {
+  EXPECT_EQ(path_with_suffix("/a/Lumivane.data", ".new"), "/a/Lumivane.data.new");
+  EXPECT_EQ(path_with_suffix("/a/Lumivane.data", ".old"), "/a/Lumivane.data.old");
+}
+
+StoreOptions options_for(const std::filesystem::path& file, bool tidy = true) {
+  StoreOptions options;
+  options.data_path = file;
+  options.tidy_siblings = tidy;
+  return options;
+}
+
+TEST_F(DataFile, StartRemovesStaleSiblingsAndRestoresAParkedFile) {
+  const std::string good = data_file("", settings_to_json(dark()));
+  // Killed between the fallback's renames: only ".old" holds the settings.
+  write_file(sibling(".old"), good);
+  write_file(sibling(".new"), "half");
+  {
+    SettingsStore store(options_for(file()));
+    EXPECT_EQ(store.snapshot(), dark());
+  }
+  EXPECT_EQ(read_file(file()), good);
+  EXPECT_FALSE(std::filesystem::exists(sibling(".old")));
+  EXPECT_FALSE(std::filesystem::exists(sibling(".new")));
+
+  // A valid data file wins over ".old", which is removed.
+  write_file(sibling(".old"), data_file("", "{}"));
+  {
+    SettingsStore store(options_for(file()));
+    EXPECT_EQ(store.snapshot(), dark());
+  }
+  EXPECT_FALSE(std::filesystem::exists(sibling(".old")));
+
+  // A corrupted data file is replaced by a valid ".old".
+  write_file(file(), "garbage");
+  write_file(sibling(".old"), good);
+  {
+    SettingsStore store(options_for(file()));
+    EXPECT_EQ(store.snapshot(), dark());
+  }
+  EXPECT_EQ(read_file(file()), good);
+}
+
+TEST_F(DataFile, ASecondInstanceLeavesTheFilesAlone) {
+  write_file(sibling(".old"), data_file("", settings_to_json(dark())));
+  write_file(sibling(".new"), "in the middle of the first instance's save");
+  SettingsStore store(options_for(file(), /*tidy=*/false));
+  EXPECT_EQ(store.snapshot(), Settings{});
+  EXPECT_TRUE(std::filesystem::exists(sibling(".old")));
+  EXPECT_TRUE(std::filesystem::exists(sibling(".new")));
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(DataFile, StartCreatesTheDataFolder) {
+  const auto nested = dir_.path() / "Library/Application Support/Lumivane/Lumivane.data";
+  SettingsStore store(options_for(nested));
+  EXPECT_TRUE(std::filesystem::is_directory(nested.parent_path()));
+}
+
+}  // namespace
+}  // namespace lumivane

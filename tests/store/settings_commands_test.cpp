@@ -1,0 +1,162 @@
+#include "store/settings_commands.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "json/parse.hpp"
+#include "platform/shell/fake/fake_app.hpp"
+#include "store/data_file.hpp"
+#include "store/settings_json.hpp"
+#include "store/store.hpp"
+#include "temp_home.hpp"
+
+namespace lumivane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::read_file;
+using testing::write_file;
+
+// The process-wide store lives under a temporary HOME for the whole program.
+testing::TempDir& home() {
+  static auto* dir = [] {
+    auto* made = new testing::TempDir;
+    ::setenv("HOME", made->path().c_str(), 1);
+    return made;
+  }();
+  return *dir;
+}
+
+class SettingsCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home();
+    ASSERT_TRUE(apply_settings(app_, Settings{}));
+  }
+  std::filesystem::path file(std::string_view name) const { return home().path() / name; }
+
+  shell::FakeApp app_;
+};
+
+Settings parsed(std::string_view json) { return *read_settings_text(json); }
+
+TEST_F(SettingsCommands, TheDataFileLivesUnderHome) {
+  EXPECT_EQ(data_path(), home().path() / "Library/Application Support/Lumivane/Lumivane.data");
+}
+
+TEST_F(SettingsCommands, SaveStoresWithVersionOneAndWritesLater) {
+  auto saved = save_settings(app_, parsed(R"({"version":5,"general":{"theme":"dark"}})"));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(parsed(*saved).version, 1u);
+  EXPECT_EQ(parsed(*saved).general.theme, "dark");
+  EXPECT_EQ(get_settings(), *saved);
+  // The writer thread writes it about 1.5 s later.
+  const auto end = std::chrono::steady_clock::now() + 15s;
+  while (load_settings_file(data_path()).general.theme != "dark" &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(load_settings_file(data_path()).general.theme, "dark");
+}
+
+TEST_F(SettingsCommands, TheArgumentReaderRefusesAWrongType) {
+  auto read = read_settings_argument(*json::parse_arguments(R"({"windows":{"gap":"8"}})"));
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "invalid type: string \"8\", expected u32");
+}
+
+TEST_F(SettingsCommands, ResetKeepsTextSizeAndThemeOnly) {
+  ASSERT_TRUE(save_settings(
+      app_, parsed(R"({"general":{"textSize":"large","theme":"dark","reviewAsked":true},)"
+                   R"("scenarios":[{"id":"a"}],"displays":{"aliases":{"1":"x"}}})")));
+  auto reset = reset_settings(app_);
+  ASSERT_TRUE(reset);
+  Settings expected;
+  expected.general.text_size = "large";
+  expected.general.theme = "dark";
+  EXPECT_EQ(parsed(*reset), expected);
+}
+
+TEST_F(SettingsCommands, ExportThenImportGivesTheSameDocument) {
+  const auto document =
+      parsed(R"({"general":{"startupScenario":"s"},"windows":{"rules":[{"zone":{"x":0.5}}]},)"
+             R"("scenarios":[{"id":"s","actions":{"volume":0.3}}]})");
+  ASSERT_TRUE(save_settings(app_, document));
+  auto exported = export_settings(file("export.json").string());
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(*exported, "null");
+  const std::string text = read_file(file("export.json"));
+  EXPECT_TRUE(text.starts_with("{\n  \"version\": 1,\n  \"general\": {\n"));
+  EXPECT_TRUE(text.ends_with("\n}"));
+
+  ASSERT_TRUE(apply_settings(app_, Settings{}));
+  auto imported = import_settings(app_, file("export.json").string());
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(parsed(*imported), document);
+  EXPECT_EQ(get_settings(), *imported);
+}
+
+TEST_F(SettingsCommands, ExportFailuresLeaveTheOldFile) {
+  auto missing = export_settings(file("missing/export.json").string());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Export impossible : No such file or directory (os error 2)");
+
+  std::filesystem::create_directory(file("taken"));
+  write_file(file("taken/keep"), "x");
+  auto onto_folder = export_settings(file("taken").string());
+  ASSERT_FALSE(onto_folder);
+  EXPECT_TRUE(onto_folder.error().starts_with("Export impossible : ")) << onto_folder.error();
+  EXPECT_EQ(read_file(file("taken/keep")), "x");
+  for (const auto& entry : std::filesystem::directory_iterator(home().path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+        << "a temporary sibling was left: " << entry.path();
+  }
+
+  auto with_nul = export_settings(std::string("a\0b", 3));
+  EXPECT_EQ(with_nul.error(), "Export impossible : Invalid argument (os error 22)");
+}
+
+TEST_F(SettingsCommands, ImportFailuresChangeNothing) {
+  ASSERT_TRUE(save_settings(app_, parsed(R"({"general":{"theme":"dark"}})")));
+  const std::string before = get_settings();
+  write_file(file("empty.json"), "");
+  write_file(file("bom.json"), "\xEF\xBB\xBF{}");
+  write_file(file("latin1.json"), "{\"general\":{\"theme\":\"caf\xE9\"}}");
+  write_file(file("foreign.json"), R"({"general":{"theme":1}})");
+  write_file(file("data.json"), read_file(data_path()).empty() ? "{}x" : read_file(data_path()));
+  std::filesystem::create_directory(file("folder"));
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"empty.json", "Ce fichier n'est pas une configuration Lumivane valide"},
+      {"bom.json", "Ce fichier n'est pas une configuration Lumivane valide"},
+      {"foreign.json", "Ce fichier n'est pas une configuration Lumivane valide"},
+      {"latin1.json", "Lecture impossible : stream did not contain valid UTF-8"},
+      {"folder", "Lecture impossible : Is a directory (os error 21)"},
+      {"absent.json", "Lecture impossible : No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    auto imported = import_settings(app_, file(c.name).string());
+    ASSERT_FALSE(imported) << c.name;
+    EXPECT_EQ(imported.error(), c.message) << c.name;
+  }
+  EXPECT_FALSE(import_settings(app_, file("data.json").string()));
+  EXPECT_EQ(get_settings(), before);
+}
+
+TEST_F(SettingsCommands, ImportOfAPartialFileResetsTheRest) {
+  ASSERT_TRUE(save_settings(app_, parsed(R"({"general":{"theme":"dark"}})")));
+  write_file(file("power.json"), R"({"power":{"keepAwake":true}})");
+  auto imported = import_settings(app_, file("power.json").string());
+  ASSERT_TRUE(imported);
+  Settings expected;
+  expected.power.keep_awake = true;
+  EXPECT_EQ(parsed(*imported), expected);
+}
+
+}  // namespace
+}  // namespace lumivane

@@ -36,7 +36,7 @@ struct DisplayInfo {
 };
 
 // Display aliases by identifier, as the settings hold them.
-using Aliases = std::map<std::string, std::string, std::less<>>;
+using Aliases = std::map<std::string, std::string>;
 
 struct VendorBrand {
   std::string_view brand;    // "" when the code is not in the table

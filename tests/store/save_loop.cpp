@@ -1,0 +1,25 @@
+// Saves the settings in a tight loop until killed; prints each completed save's number.
+// Used by the crash-safety test, which kills it at random moments.
+#include <cstdio>
+#include <string>
+
+#include "store/store.hpp"
+
+int main(int argc, char** argv) {
+  const std::string tag = argc > 1 ? argv[1] : "run";
+  lumivane::start_store(false);
+  for (unsigned long n = 1;; ++n) {
+    const std::string theme = tag + ":" + std::to_string(n);
+    lumivane::update_settings([&](lumivane::Settings& s) {
+      s.general.theme = theme;
+      s.displays.disabled.assign(n % 64, theme);  // vary the size of the file
+    });
+    lumivane::save_settings_file();
+    if (lumivane::storage_error()) {
+      std::fprintf(stderr, "%s\n", lumivane::storage_error()->c_str());
+      return 1;
+    }
+    std::printf("%lu\n", n);
+    std::fflush(stdout);
+  }
+}

@@ -1,0 +1,103 @@
+// list_displays and list_monitors through the real dispatcher, as lumivane-invoke runs them:
+// their main thread answers AppKit, so names and work areas come from the screens.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Runs lumivane-invoke over these input lines in a fresh home folder of its own.
+std::string invoke(const std::string& input) {
+  std::string folder = (std::filesystem::path(std::getenv("HOME")) / "invoke-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return "mkdtemp failed";
+  const std::string input_path = folder + "/input.txt";
+  const std::string output_path = folder + "/output.txt";
+  std::ofstream(input_path) << input;
+
+  std::vector<std::string> env{"HOME=" + folder};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with("HOME=")) continue;
+    env.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = LUMIVANE_INVOKE;
+  char* argv[] = {program.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0) {
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::stringstream out;
+  out << std::ifstream(output_path).rdbuf();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out << "exit status " << status;
+  return out.str();
+}
+
+const std::string seeded_displays =
+    R"(ok [{"id":"610-a050-u1","name":"Écran Retina intégré","gdiName":"1","active":true,)"
+    R"("primary":true,"x":0,"y":0,"width":1440,"height":900,"refresh":60,"internal":true,)"
+    R"("number":1,"alias":"","connector":"Intégré","widthMm":286,"heightMm":179,)"
+    R"("inches":13.283362,"brand":"Apple","model":"Écran Retina intégré"},)"
+    R"({"id":"10ac-a179-4248314c","name":"DELL U2720Q","gdiName":"2","active":true,)"
+    R"("primary":false,"x":1440,"y":-540,"width":2560,"height":1440,"refresh":60,)"
+    R"("internal":false,"number":2,"alias":"","connector":"","widthMm":597,"heightMm":336,)"
+    R"("inches":26.970804,"brand":"Dell","model":"U2720Q"}])"
+    "\n";
+
+const std::string seeded_monitors =
+    R"(ok [{"gdiName":"1","primary":true,"x":0,"y":0,"width":1440,"height":900,"workX":0,)"
+    R"("workY":25,"workWidth":1440,"workHeight":805,"number":1,"label":"Écran Retina intégré",)"
+    R"("alias":"","widthMm":286,"heightMm":179,"inches":13.283362},)"
+    R"({"gdiName":"2","primary":false,"x":1440,"y":-540,"width":2560,"height":1440,)"
+    R"("workX":1440,"workY":-515,"workWidth":2560,"workHeight":1415,"number":2,)"
+    R"("label":"DELL U2720Q","alias":"","widthMm":597,"heightMm":336,"inches":26.970804}])"
+    "\n";
+
+TEST(DisplayCommands, AnswerTheSeededMacByteForByte) {
+  EXPECT_EQ(invoke("list_displays\nlist_monitors {\"ignored\":1}\n"),
+            seeded_displays + seeded_monitors);
+}
+
+TEST(DisplayCommands, ShowAnAliasSavedJustBefore) {
+  const std::string out = invoke(
+      "save_settings {\"settings\":{\"displays\":{\"aliases\":{\"10ac-a179-4248314c\":"
+      "\"Bureau \\\"droit\\\"\",\"10AC-A179-4248314C\":\"casse\"}}}}\n"
+      "list_displays\n"
+      "list_monitors\n");
+  std::istringstream lines(out);
+  std::string saved, displays, monitors;
+  std::getline(lines, saved);
+  std::getline(lines, displays);
+  std::getline(lines, monitors);
+  EXPECT_TRUE(saved.starts_with("ok {")) << saved;
+  EXPECT_NE(displays.find(R"("number":2,"alias":"Bureau \"droit\"","connector":"")"),
+            std::string::npos)
+      << displays;
+  EXPECT_NE(displays.find(R"("number":1,"alias":"","connector":"Intégré")"), std::string::npos)
+      << displays;
+  EXPECT_NE(monitors.find(R"("number":2,"label":"Bureau \"droit\"","alias":"Bureau \"droit\"")"),
+            std::string::npos)
+      << monitors;
+}
+
+}  // namespace

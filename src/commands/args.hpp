@@ -1,0 +1,36 @@
+// Decoding a command's arguments by key, with the texts the page receives on a failure.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/table.hpp"
+#include "store/settings.hpp"
+#include "store/zone.hpp"
+
+namespace lumivane::commands {
+
+// When the arguments are not an object every key is absent. A required key that is absent
+// fails with "invalid args `k` for command `c`: command c missing required key k"; a value the
+// type refuses with the same lead-in followed by the reader's message.
+std::expected<std::string, std::string> text_arg(const Context& call, std::string_view key);
+// Absent and null are both none.
+std::expected<std::optional<std::string>, std::string> optional_text_arg(const Context& call,
+                                                                         std::string_view key);
+std::expected<bool, std::string> bool_arg(const Context& call, std::string_view key);
+std::expected<std::uint8_t, std::string> u8_arg(const Context& call, std::string_view key);
+// Any number, to the nearest single-precision value.
+std::expected<float, std::string> f32_arg(const Context& call, std::string_view key);
+// Any value, null included, passed on unchanged; only absence fails.
+std::expected<nlohmann::json, std::string> json_arg(const Context& call, std::string_view key);
+std::expected<Zone, std::string> zone_arg(const Context& call, std::string_view key);
+std::expected<Settings, std::string> settings_arg(const Context& call, std::string_view key);
+
+// "invalid args `k` for command `c`: " followed by the cause.
+std::string invalid_args(std::string_view command, std::string_view key, std::string_view cause);
+
+}  // namespace lumivane::commands

@@ -1,0 +1,133 @@
+// lumivane-invoke: runs commands through the real dispatcher on the fake shell, for tests.
+//
+//   lumivane-invoke [--window LABEL] [NAME JSON]...
+//   lumivane-invoke [--window LABEL] < calls      (one call a line: "name" or "name <JSON>")
+//
+// Prints one line per answer, in input order: "ok <compact JSON>" or "err <JSON string>", and
+// one line per event as it is sent: "event <name> <compact JSON>". At the end of the input it
+// runs the exit work (keep-awake off, pending settings written) and exits 0.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/main_thread.hpp"
+#include "commands/dispatch.hpp"
+#include "json/parse.hpp"
+#include "json/writer.hpp"
+#include "mac/commands/keep_awake.hpp"
+#include "platform/shell/fake/fake_app.hpp"
+#include "store/store.hpp"
+
+namespace {
+
+using lumivane::shell::FakeApp;
+
+std::mutex output_mutex;
+
+void print_line(std::string_view line) {
+  std::lock_guard lock(output_mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+struct Input {
+  std::string name;
+  std::string json;  // empty: {}
+};
+
+// "name" or "name <JSON>": the name ends at the first space.
+Input split_line(std::string_view line) {
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos) return {std::string(line), {}};
+  return {std::string(line.substr(0, space)), std::string(line.substr(space + 1))};
+}
+
+// Runs one call to its answer, serving the main loop meanwhile, and prints the answer.
+void run_call(FakeApp& app, const Input& input, const std::string& window) {
+  auto args = lumivane::json::parse_arguments(input.json.empty() ? "{}" : input.json);
+  if (!args) {  // the shell's reader refuses the message before any dispatcher sees it
+    print_line("err " + lumivane::json::string_literal(args.error()));
+    return;
+  }
+  struct Slot {
+    std::mutex mutex;
+    std::optional<std::string> line;
+  };
+  auto slot = std::make_shared<Slot>();
+  lumivane::shell::Call call;
+  call.name = input.name;
+  call.args = std::move(*args);
+  call.window = window;
+  call.app = &app;
+  call.reply = lumivane::shell::Reply([slot](bool ok, std::string text) {
+    std::lock_guard lock(slot->mutex);
+    slot->line = ok ? "ok " + text : "err " + lumivane::json::string_literal(text);
+  });
+  app.invoke(std::move(call));
+  app.serve_until([&] {
+    std::lock_guard lock(slot->mutex);
+    return slot->line.has_value();
+  });
+  std::lock_guard lock(slot->mutex);
+  print_line(*slot->line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> words(argv + 1, argv + argc);
+  std::string window = "main";
+  if (words.size() >= 2 && words[0] == "--window") {
+    window = words[1];
+    words.erase(words.begin(), words.begin() + 2);
+  }
+  if (words.size() % 2 != 0) {
+    std::fprintf(stderr, "usage: lumivane-invoke [--window LABEL] [NAME JSON]...\n");
+    return 2;
+  }
+
+  lumivane::ensure_store_writer();
+  lumivane::shell::Hooks hooks;
+  hooks.invoke = lumivane::commands::invoke_handler;
+  auto& app = *new FakeApp(std::move(hooks));
+  app.set_emit_listener([](std::string_view event, std::string_view payload) {
+    std::string line = "event ";
+    line.append(event);
+    line.push_back(' ');
+    line.append(payload);
+    print_line(line);
+  });
+  // As setup leaves it: a hidden main window, the handle stored for the main-thread runner.
+  lumivane::shell::WindowConfig main_window;
+  main_window.label = "main";
+  main_window.visible = false;
+  (void)app.build_window(main_window);
+  lumivane::store_main_app_handle(app);
+
+  if (!words.empty()) {
+    for (std::size_t i = 0; i < words.size(); i += 2) {
+      run_call(app, {std::string(words[i]), std::string(words[i + 1])}, window);
+    }
+  } else {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      run_call(app, split_line(line), window);
+    }
+  }
+
+  // The exit work, as the application runs it when its event loop ends.
+  lumivane::keep_awake(false);
+  lumivane::save_settings_file();
+  app.serve_pending();
+  std::fflush(stdout);
+  std::_Exit(0);
+}

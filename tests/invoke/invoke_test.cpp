@@ -1,0 +1,116 @@
+// lumivane-invoke as a process: its line format, which every process test relies on.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string out;
+};
+
+// Runs lumivane-invoke with these arguments and this standard input, under the test's HOME.
+Run invoke(const std::vector<std::string>& args, const std::string& input = "") {
+  const std::string input_path = std::string(std::getenv("HOME")) + "/input.txt";
+  const std::string output_path = std::string(std::getenv("HOME")) + "/output.txt";
+  std::ofstream(input_path) << input;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<std::string> words{LUMIVANE_INVOKE};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  Run run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, LUMIVANE_INVOKE, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::stringstream out;
+  out << std::ifstream(output_path).rdbuf();
+  run.out = out.str();
+  return run;
+}
+
+const std::string windows_only =
+    "err \"Fonction disponible uniquement sous Windows (pas encore sur Mac)\"\n";
+
+TEST(LumivaneInvoke, AnswersCallsFromStandardInputInOrder) {
+  const auto run = invoke({},
+                          "ui_ready\n"
+                          "nope_nope {\"a\":1}\n"
+                          "\n"
+                          "clean_temp [1,2]\n"
+                          "show_main_window {\"view\":\"windows\"}\n"
+                          "show_main_window {\"view\":5}\n"
+                          "set_brightness\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "ok null\n"
+            "err \"Command nope_nope not found\"\n" +
+                windows_only +
+                "event open-view \"windows\"\n"
+                "ok null\n"
+                "err \"invalid args `view` for command `show_main_window`: invalid type: integer "
+                "`5`, expected a string\"\n" +
+                windows_only);
+}
+
+TEST(LumivaneInvoke, AnswersCallsFromItsCommandLine) {
+  const auto run = invoke({"clean_temp", "{}", "ui_ready", ""});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, windows_only + "ok null\n");
+}
+
+TEST(LumivaneInvoke, PlatformInfo) {
+  const auto run = invoke({"platform_info", "{}"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "ok {\"supported\":true,\"os\":\"macos\",\"dataPath\":\"" +
+                         std::string(std::getenv("HOME")) +
+                         "/Library/Application Support/Lumivane/Lumivane.data\","
+                         "\"storageError\":null,\"version\":\"1.3.1\"}\n");
+}
+
+TEST(LumivaneInvoke, CallsFromAnIdentificationWindow) {
+  const auto run = invoke({"--window", "ident-1"}, "ui_ready\nplatform_info\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with(
+      "err \"Command ui_ready is not allowed from an identification window\"\nok {"))
+      << run.out;
+}
+
+TEST(LumivaneInvoke, ArgumentsTheReaderRefuses) {
+  const auto run = invoke({}, "ui_ready {\nui_ready " + std::string(200, '[') + "\nui_ready\n");
+  EXPECT_EQ(run.status, 0);
+  std::istringstream lines(run.out);
+  std::string line;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(line.starts_with("err \"")) << line;
+  }
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "ok null");
+}
+
+TEST(LumivaneInvoke, OddCommandLineIsAUsageError) { EXPECT_EQ(invoke({"ui_ready"}).status, 2); }
+
+}  // namespace

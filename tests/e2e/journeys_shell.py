@@ -1,0 +1,117 @@
+"""Journeys of the web-view shell, driven through the test program shell_host."""
+
+import time
+
+from harness import Failure
+
+
+def start_host(h, name="host", env=None, args=()):
+    env = env or h.new_home(name)
+    host = h.spawn(name, [h.program("shell_host"), *args], env)
+    host.expect(r"^ready$")
+    return host, env
+
+
+def journey_test_page(h):
+    """The test page, served by the scheme, checks the bridge, events and the policy."""
+    host, _ = start_host(h)
+    failures = []
+    while True:
+        line = host.expect(r"^(check |done )", timeout=30).string
+        if line.startswith("done"):
+            break
+        if not line.endswith(" ok"):
+            failures.append(line)
+    h.root_screenshot("page")
+    if failures:
+        raise Failure("; ".join(failures))
+    if len([line for line in host.seen if line.startswith("check ")]) < 15:
+        raise Failure("some checks did not report")
+
+
+def journey_second_launch(h):
+    """A second launch hands its arguments to the first and ends with status 0, showing nothing."""
+    first, env = start_host(h)
+    second = h.spawn("second", [h.program("shell_host"), "--minimized"], env)
+    status = second.wait(15)
+    if status != 0:
+        raise Failure(f"second launch ended with status {status}")
+    if any(line == "ready" for line in second.drain(0.2)):
+        raise Failure("the second launch ran its setup")
+    first.expect(r"^second-instance .*--minimized$", timeout=10)
+
+
+def journey_shortcuts(h):
+    """A held shortcut reaches the callback once; one grabbed elsewhere is refused."""
+    other = h.spawn("other", [h.program("shell_host"), "--shortcut", "Ctrl+Alt+Shift+J"],
+                    h.new_home("other"))
+    other.expect(r"^shortcut Ctrl\+Alt\+Shift\+J registered \d+$")
+    host = h.spawn("host", [h.program("shell_host"), "--shortcut", "Ctrl+Alt+Shift+K",
+                            "--shortcut", "Ctrl+Alt+Shift+J"], h.new_home("host"))
+    shortcut_id = host.expect(r"^shortcut Ctrl\+Alt\+Shift\+K registered (\d+)$").group(1)
+    host.expect(r"^shortcut Ctrl\+Alt\+Shift\+J refused ")
+    host.expect(r"^ready$")
+    h.x("xdotool", "keydown", "ctrl+alt+shift+k")
+    time.sleep(1.5)  # long enough for the server's auto-repeat to start
+    h.x("xdotool", "keyup", "k")
+    h.x("xdotool", "keyup", "ctrl+alt+shift")
+    host.expect(rf"^shortcut-event {shortcut_id} pressed$", timeout=5)
+    host.expect(rf"^shortcut-event {shortcut_id} released$", timeout=5)
+    host.drain(0.5)
+    presses = [line for line in host.seen if line.endswith(" pressed")]
+    if len(presses) != 1:
+        raise Failure(f"{len(presses)} presses reported for one held shortcut")
+
+
+def journey_tray(h):
+    """The icon embeds in trayer; a left click is reported on release without a menu, a right
+    click opens the menu."""
+    host, _ = start_host(h, args=["--tray"])
+    trayer = h.tray_window()
+
+    def icon_embedded():
+        return h.geometry(trayer)["WIDTH"] >= 16
+
+    h.wait_for(icon_embedded, 10, "the icon in trayer")
+    time.sleep(0.5)
+    box = h.geometry(trayer)
+    x, y = box["X"] + box["WIDTH"] // 2, box["Y"] + box["HEIGHT"] // 2
+    h.x("xdotool", "mousemove", str(x), str(y), "click", "1")
+    host.expect(r"^tray-event left down$", timeout=5)
+    host.expect(r"^tray-event left up$", timeout=5)
+    h.root_screenshot("tray")
+    if any(line.startswith("menu ") for line in host.drain(0.5)):
+        raise Failure("a left click chose a menu item")
+    h.x("xdotool", "mousemove", str(x), str(y), "click", "3")
+    host.expect(r"^tray-event right down$", timeout=5)
+    time.sleep(0.5)
+    h.root_screenshot("tray-menu")
+    # The last item of the open menu is "Quitter".
+    h.x("xdotool", "key", "Up", "Return")
+    host.expect(r"^menu quit$", timeout=5)
+    host.expect(r"^exit$", timeout=10)
+    if host.wait(10) != 0:
+        raise Failure("the program did not end with status 0 after quit")
+
+
+def journey_webdriver(h):
+    """WebKitWebDriver drives the shell's window: the page, a command round trip, a screenshot."""
+    env = h.new_home("webdriver")
+    driver = h.webdriver("host", [h.program("shell_host")], env)
+    driver.program.expect(r"^ready$")
+    try:
+        title = driver.command("GET", "/title")
+        if title != "Shell test":
+            raise Failure(f"title {title!r}")
+        label = driver.execute("return window.__LMVN_WINDOW__.label;")
+        if label != "main":
+            raise Failure(f"label {label!r}")
+        answer = driver.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "import('/assets/shell.js').then((m) => m.invoke('echo', {a: [1, 'é']}))"
+            ".then((v) => done(JSON.stringify(v)), (e) => done('rejected ' + e));")
+        if answer != '{"a":[1,"é"]}':
+            raise Failure(f"echo answered {answer!r}")
+        driver.screenshot("window")
+    finally:
+        driver.close()

@@ -1,0 +1,22 @@
+// Saves the whole X screen as a PNG: the harness's screenshots, with nothing but GDK.
+#include <gdk/gdk.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: e2e-screenshot OUTPUT.png\n");
+    return 2;
+  }
+  if (!gdk_init_check(&argc, &argv)) return 1;
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                               gdk_window_get_height(root));
+  GError* error = nullptr;
+  if (!shot || !gdk_pixbuf_save(shot, argv[1], "png", &error, nullptr)) {
+    std::fprintf(stderr, "e2e-screenshot: %s\n", error ? error->message : "no image");
+    return 1;
+  }
+  g_object_unref(shot);
+  return 0;
+}

@@ -147,7 +147,12 @@ GtkWidget* window_buttons(GtkWindow* window) {
                                     " border: none; box-shadow: none; background-image: none; }"
                                     ".lmvn-buttons .close { background-color: #ff5f57; }"
                                     ".lmvn-buttons .minimize { background-color: #febc2e; }"
-                                    ".lmvn-buttons .zoom { background-color: #28c840; }",
+                                    ".lmvn-buttons .zoom { background-color: #28c840; }"
+                                    // Without a compositor GTK frames the window for its
+                                    // resize grips; the page fills it edge to edge instead.
+                                    "window.lmvn-frameless, window.lmvn-frameless decoration {"
+                                    " padding: 0; margin: 0; border: none; border-radius: 0;"
+                                    " box-shadow: none; }",
                                     -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -438,6 +443,7 @@ std::expected<void, std::string> GtkApp::build_window_now(const WindowConfig& co
     GtkWidget* empty_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_size_request(empty_title_bar, -1, 0);
     gtk_window_set_titlebar(window, empty_title_bar);
+    gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window)), "lmvn-frameless");
     GtkWidget* overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), window_buttons(window));

@@ -78,6 +78,39 @@ TEST(IdentificationWindows, MayCallOnlyPlatformInfo) {
   }
 }
 
+TEST(SettingsRows, RefuseBadArgumentsBeforeTheBody) {
+  shell::FakeApp app;
+  const struct {
+    std::string_view name;
+    json args;
+    std::string text;
+  } cases[] = {
+      {"save_settings", json::object(),
+       "invalid args `settings` for command `save_settings`: command save_settings missing "
+       "required key settings"},
+      {"save_settings",
+       {{"settings", "x"}},
+       "invalid args `settings` for command `save_settings`: invalid type: string \"x\", "
+       "expected struct Settings"},
+      {"export_settings",
+       {{"path", nullptr}},
+       "invalid args `path` for command `export_settings`: invalid type: null, expected a "
+       "string"},
+      {"import_settings", json::array({"/tmp/x"}),
+       "invalid args `path` for command `import_settings`: command import_settings missing "
+       "required key path"},
+  };
+  for (const auto& c : cases) {
+    auto answers = call_name(app, c.name, c.args);
+    ASSERT_TRUE(answers->wait());
+    EXPECT_FALSE(answers->ok);
+    EXPECT_EQ(answers->text, c.text);
+  }
+  auto read = call_name(app, "get_settings", json("ignored"));
+  EXPECT_TRUE(read->ok);
+  EXPECT_TRUE(read->text.starts_with("{\"version\":1,")) << read->text;
+}
+
 Outcome throws_std(const Context&) { throw std::runtime_error("boom"); }
 Outcome throws_other(const Context&) { throw 42; }
 Outcome fails(const Context&) { return std::unexpected("Échec précis"); }

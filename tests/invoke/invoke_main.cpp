@@ -21,6 +21,7 @@
 #include "json/parse.hpp"
 #include "json/writer.hpp"
 #include "mac/commands/keep_awake.hpp"
+#include "platform/mac/attach.hpp"
 #include "platform/shell/fake/fake_app.hpp"
 #include "store/store.hpp"
 
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   main_window.visible = false;
   (void)app.build_window(main_window);
   lumivane::store_main_app_handle(app);
+  lumivane::mac::attach([&app] { return app.is_main_thread(); });
 
   if (!words.empty()) {
     for (std::size_t i = 0; i < words.size(); i += 2) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -109,6 +110,26 @@ TEST(LumivaneInvoke, ArgumentsTheReaderRefuses) {
   }
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(line, "ok null");
+}
+
+TEST(LumivaneInvoke, WritesPendingSettingsAtTheEnd) {
+  const std::string data =
+      std::string(std::getenv("HOME")) + "/Library/Application Support/Lumivane/Lumivane.data";
+  std::remove(data.c_str());
+  // The writer would wait 1.5 s; the exit work writes at once.
+  const auto run = invoke(
+      {"save_settings", R"({"settings":{"general":{"theme":"dark"}}})", "get_settings", "{}"});
+  EXPECT_EQ(run.status, 0);
+  std::istringstream lines(run.out);
+  std::string saved, read;
+  ASSERT_TRUE(std::getline(lines, saved));
+  ASSERT_TRUE(std::getline(lines, read));
+  EXPECT_TRUE(saved.starts_with("ok {\"version\":1,")) << saved;
+  EXPECT_NE(saved.find(R"("theme":"dark")"), std::string::npos) << saved;
+  EXPECT_EQ(read, saved);
+  std::stringstream file;
+  file << std::ifstream(data, std::ios::binary).rdbuf();
+  EXPECT_NE(file.str().find(R"("theme":"dark")"), std::string::npos);
 }
 
 TEST(LumivaneInvoke, OddCommandLineIsAUsageError) { EXPECT_EQ(invoke({"ui_ready"}).status, 2); }

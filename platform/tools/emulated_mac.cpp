@@ -178,7 +178,7 @@ int add_display(const Args& args) {
         {"model", 26424},
         {"serial", 16843009 + next},
         {"builtin", false},
-        {"bounds", {{"x", right}, {"y", 0}, {"w", 1920}, {"h", 1080}}},
+        {"bounds", {{"x", right}, {"y", 0.0}, {"w", 1920.0}, {"h", 1080.0}}},
         {"physical_mm", {{"w", 527.0}, {"h", 296.0}}},
         {"mode", {{"width", 1920}, {"height", 1080}, {"refresh", 60.0}}},
         {"menu_bar", 25},

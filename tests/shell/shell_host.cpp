@@ -43,6 +43,14 @@ bool invoke(shell::Call& call) {
     say("check " + text_member(call.args, "name") + (ok ? " ok" : " FAIL ") +
         (ok ? "" : text_member(call.args, "detail")));
     call.reply.succeed("null");
+  } else if (call.name == "ready") {
+    say("page-ready");
+    call.reply.succeed("null");
+  } else if (call.name == "bench") {
+    const auto value = call.args.find("value");
+    say("bench " + text_member(call.args, "name") + " " +
+        (value != call.args.end() ? json::to_text(*value) : std::string("null")));
+    call.reply.succeed("null");
   } else if (call.name == "done") {
     say("done " + call.window);
     call.reply.succeed("null");
@@ -61,7 +69,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   std::vector<std::string> shortcuts;
   bool tray = false;
+  std::string page = "index.html";
   for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--page" && i + 1 < args.size()) page = args[++i];
     if (args[i] == "--shortcut" && i + 1 < args.size()) shortcuts.push_back(args[++i]);
     if (args[i] == "--tray") tray = true;
   }
@@ -94,7 +104,7 @@ int main(int argc, char** argv) {
     if (!entry) return std::unexpected("no main window entry");
     shell::WindowConfig window;
     window.label = std::string(entry->label);
-    window.page = std::string(entry->page);
+    window.page = page;
     window.title = std::string(entry->title);
     window.size = {entry->width, entry->height};
     window.min_size = shell::Size{entry->min_width, entry->min_height};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "emulated_displays.hpp"
+#include "store/store.hpp"
 
 namespace lumivane::displays {
 namespace {
@@ -143,6 +144,55 @@ TEST_F(MonitorList, KeepsTheActiveDisplayOrderWithTheSortedNumbers) {
   EXPECT_EQ(monitors[1].work_y, 25);
   EXPECT_EQ(monitors[1].work_height, 875);
   EXPECT_EQ(monitors[1].label, "Principal");
+}
+
+TEST_F(MonitorList, LeavesOutADisplayRemovedBetweenItsTwoSnapshots) {
+  set_displays({display(1, 0, 0, 1440, 900), display(2, 1440, 0, 1920, 1080),
+                display(3, -1920, 0, 1920, 1080)});
+  // The display list's snapshot sees all three; the monitor list's own one has lost display 2.
+  add_fault({{"call", "cg.active_displays"},
+             {"kind", "remove_display"},
+             {"display", 2},
+             {"skip", 1},
+             {"times", 1}});
+  const auto monitors = enumerate_monitors();
+  ASSERT_EQ(monitors.size(), 2u);
+  EXPECT_EQ(monitors[0].gdi_name, "1");
+  EXPECT_EQ(monitors[0].number, 1u);
+  EXPECT_EQ(monitors[1].gdi_name, "3");
+  EXPECT_EQ(monitors[1].number, 2u);  // numbered while display 2 (number 3) was still there
+  // No handle is stored in this program: without screens the work area is the bounds.
+  EXPECT_EQ(monitors[1].work_x, -1920);
+  EXPECT_EQ(monitors[1].work_width, 1920);
+}
+
+TEST_F(MonitorList, GivesDisplaysWithOneIdentifierTheFirstOnesListing) {
+  const Json twin = {{"vendor", 0x10ac}, {"model", 0xa179}, {"serial", 77}, {"name", "Jumeau"}};
+  set_displays({display(4, 1920, 0, 1920, 1080, twin), display(5, 0, 0, 1920, 1080, twin),
+                display(6, -1920, 0, 1920, 1080, {{"vendor", 1}})});
+  const auto updated = update_settings([](Settings& settings) {
+    settings.displays.aliases = {{"10ac-a179-4d", "Jumeaux"}, {"1-0-u6", "Gauche"}};
+  });
+  (void)updated;
+  const auto displays = enumerate_displays();
+  ASSERT_EQ(displays.size(), 3u);
+  EXPECT_EQ(displays[0].gdi_name, "5");
+  EXPECT_EQ(displays[0].alias, "Jumeaux");
+  EXPECT_EQ(displays[1].alias, "Gauche");
+  EXPECT_EQ(displays[2].gdi_name, "4");
+  EXPECT_EQ(displays[2].number, 3u);
+
+  const auto monitors = enumerate_monitors();
+  ASSERT_EQ(monitors.size(), 3u);
+  EXPECT_EQ(monitors[0].gdi_name, "4");
+  EXPECT_EQ(monitors[0].x, 1920);    // its own bounds ...
+  EXPECT_TRUE(monitors[0].primary);  // ... but the primary twin's listing
+  EXPECT_EQ(monitors[0].number, 1u);
+  EXPECT_EQ(monitors[0].label, "Jumeaux");
+  EXPECT_EQ(monitors[1].gdi_name, "5");
+  EXPECT_EQ(monitors[1].number, 1u);
+  EXPECT_EQ(monitors[2].label, "Gauche");
+  EXPECT_EQ(monitors[2].number, 2u);
 }
 
 }  // namespace

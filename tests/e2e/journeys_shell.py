@@ -13,20 +13,36 @@ def start_host(h, name="host", env=None, args=()):
 
 
 def journey_test_page(h):
-    """The test page, served by the scheme, checks the bridge, events and the policy."""
-    host, _ = start_host(h)
-    failures = []
-    while True:
+    """The test page, served by the scheme, checks the bridge, events and the policy in the main
+    window, and the grants in a "tray-" and an "ident-" window."""
+    host, _ = start_host(h, args=["--window", "tray-1", "--window", "ident-1"])
+    failures, done = [], set()
+    while len(done) < 3:
         line = host.expect(r"^(check |done )", timeout=30).string
-        if line.startswith("done"):
-            break
-        if not line.endswith(" ok"):
+        if line.startswith("done "):
+            done.add(line[5:])
+        elif not line.endswith(" ok"):
             failures.append(line)
     h.root_screenshot("page")
     if failures:
         raise Failure("; ".join(failures))
-    if len([line for line in host.seen if line.startswith("check ")]) < 15:
-        raise Failure("some checks did not report")
+    counts = {label: sum(line.startswith(f"check {label} ") for line in host.seen)
+              for label in ("main", "tray-1", "ident-1")}
+    if counts != {"main": 17, "tray-1": 6, "ident-1": 3}:
+        raise Failure(f"checks reported per window: {counts}")
+
+
+def journey_close_last_window(h):
+    """The close button raises a close request; the last window closed ends the program with 0."""
+    host, _ = start_host(h)
+    window = h.x("xdotool", "search", "--name", "^Lumivane$").split()[0]
+    box = h.geometry(window)
+    # The close button: the first of the three, 14 px in from the top-left corner.
+    h.x("xdotool", "mousemove", str(box["X"] + 20), str(box["Y"] + 20), "click", "1")
+    host.expect(r"^close-requested main$", timeout=10)
+    host.expect(r"^exit$", timeout=10)
+    if host.wait(10) != 0:
+        raise Failure("the program did not end with status 0")
 
 
 def journey_second_launch(h):
@@ -112,6 +128,20 @@ def journey_webdriver(h):
             ".then((v) => done(JSON.stringify(v)), (e) => done('rejected ' + e));")
         if answer != '{"a":[1,"é"]}':
             raise Failure(f"echo answered {answer!r}")
+        # A native dialog opens over the window; Escape cancels it and the page gets null.
+        driver.execute(
+            "window.__dialog = 'pending';"
+            "import('/assets/shell.js').then((m) => m.dialog.open({}))"
+            ".then((v) => { window.__dialog = v; }, (e) => { window.__dialog = 'rejected ' + e; });")
+        h.wait_for(lambda: len(h.window_ids("shell_host")) > 2, 10, "the open dialog")
+        time.sleep(0.5)
+        driver.screenshot("dialog")
+        h.x("xdotool", "key", "Escape")
+        h.wait_for(lambda: driver.execute("return window.__dialog;") != "pending", 10,
+                   "the dialog's answer")
+        result = driver.execute("return window.__dialog;")
+        if result is not None:
+            raise Failure(f"a cancelled dialog answered {result!r}")
         driver.screenshot("window")
     finally:
         driver.close()

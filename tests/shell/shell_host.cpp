@@ -40,7 +40,7 @@ bool invoke(shell::Call& call) {
     call.reply.succeed("null");
   } else if (call.name == "report") {
     const bool ok = call.args.value("ok", false);
-    say("check " + text_member(call.args, "name") + (ok ? " ok" : " FAIL ") +
+    say("check " + call.window + " " + text_member(call.args, "name") + (ok ? " ok" : " FAIL ") +
         (ok ? "" : text_member(call.args, "detail")));
     call.reply.succeed("null");
   } else if (call.name == "ready") {
@@ -68,12 +68,14 @@ bool invoke(shell::Call& call) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   std::vector<std::string> shortcuts;
+  std::vector<std::string> extra_windows;
   bool tray = false;
   std::string page = "index.html";
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--page" && i + 1 < args.size()) page = args[++i];
     if (args[i] == "--shortcut" && i + 1 < args.size()) shortcuts.push_back(args[++i]);
     if (args[i] == "--tray") tray = true;
+    if (args[i] == "--window" && i + 1 < args.size()) extra_windows.push_back(args[++i]);
   }
 
   shell::Hooks hooks;
@@ -115,6 +117,16 @@ int main(int argc, char** argv) {
     window.background = shell::Rgba{entry->background[0], entry->background[1],
                                     entry->background[2], entry->background[3]};
     if (auto built = app.build_window(window); !built) return built;
+    for (const std::string& label : extra_windows) {
+      shell::WindowConfig extra;
+      extra.label = label;
+      extra.page = page;
+      extra.title = label;
+      extra.size = {360, 240};
+      extra.decorations = false;
+      extra.focus = false;
+      if (auto built = app.build_window(extra); !built) return built;
+    }
     for (const std::string& keys : shortcuts) {
       auto id = app.register_shortcut(keys);
       say("shortcut " + keys +

@@ -369,12 +369,9 @@ std::expected<void, std::string> GtkApp::build_window_now(const WindowConfig& co
   }
 
   WebKitSettings* settings = webkit_settings_new();
-  // Without acceleration the web process needs far less memory. WebDriver's screenshots wait for
-  // a compositing update that never comes without it, so automated runs keep the default.
-  if (!automation_) {
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
+  // Without acceleration the web processes need far less memory (see bench/shell.sh).
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.console_to_stderr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, "settings", settings,

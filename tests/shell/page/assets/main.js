@@ -1,5 +1,5 @@
 // Exercises the bridge, the scheme and the content policy; each check reports to the host.
-import { currentWindow, invoke, listen } from '/assets/shell.js';
+import { currentWindow, dialog, invoke, listen, opener } from '/assets/shell.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nest = (levels) => {
@@ -57,7 +57,29 @@ const checks = {
   },
 };
 
-for (const [name, check] of Object.entries(checks)) {
+// Windows other than "main" check what their grants allow.
+const label = currentWindow().label;
+const refused = async (promise) => typeof (await rejection(promise)) === 'string';
+const byLabel = {
+  main: checks,
+  'tray-1': {
+    'command-allowed': async () => (await invoke('echo', { a: 1 })).a === 1,
+    'listen-allowed': async () => typeof (await listen('x', () => {})) === 'function',
+    'is-maximized-allowed': async () => (await currentWindow().isMaximized()) === false,
+    'dialog-refused': async () => refused(dialog.open({})),
+    'close-refused': async () => refused(currentWindow().close()),
+    'opener-refused': async () => refused(opener.openUrl('https://example.org/')),
+  },
+  'ident-1': {
+    'command-allowed': async () => (await invoke('echo', { a: 1 })).a === 1,
+    'listen-refused': async () => refused(listen('x', () => {})),
+    'is-maximized-refused': async () => refused(currentWindow().isMaximized()),
+  },
+};
+checks['opener-file-refused'] = async () => refused(opener.openUrl('file:///etc/passwd'));
+checks['opener-with-refused'] = async () => refused(opener.openUrl('https://example.org/', 'firefox'));
+
+for (const [name, check] of Object.entries(byLabel[label] ?? {})) {
   let ok = false;
   let detail = '';
   try {

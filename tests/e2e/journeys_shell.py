@@ -145,3 +145,29 @@ def journey_webdriver(h):
         driver.screenshot("window")
     finally:
         driver.close()
+
+
+def journey_drag_region(h):
+    """Pressing the primary button on a drag region and moving the pointer moves the window."""
+    host, _ = start_host(h)
+    host.expect(r"^done main$", timeout=30)
+    window = h.x("xdotool", "search", "--name", "^Lumivane$").split()[0]
+    before = h.geometry(window)
+    x, y = before["X"] + 400, before["Y"] + 20  # on the bar, right of the window buttons
+    h.x("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
+    time.sleep(0.3)
+    for step in range(1, 6):
+        h.x("xdotool", "mousemove", str(x + 24 * step), str(y + 12 * step))
+        time.sleep(0.05)
+    h.x("xdotool", "mouseup", "1")
+    h.wait_for(lambda: h.geometry(window)["X"] > before["X"] + 60, 5, "the window to move")
+    after = h.geometry(window)
+    if abs(after["Y"] - before["Y"] - 60) > 20:
+        raise Failure(f"moved from {before} to {after}")
+    # A plain click starts no drag: the window does not follow the pointer afterwards.
+    h.x("xdotool", "mousemove", str(after["X"] + 400), str(after["Y"] + 20), "click", "1")
+    time.sleep(0.5)
+    h.x("xdotool", "mousemove", str(after["X"] + 600), str(after["Y"] + 300))
+    time.sleep(0.5)
+    if h.geometry(window) != after:
+        raise Failure("a click on the drag region left the window following the pointer")

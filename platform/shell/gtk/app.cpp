@@ -100,6 +100,12 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   return FALSE;
 }
 
+// A drag asked for after the button went up would glue the window to the pointer.
+gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == GDK_BUTTON_PRIMARY) static_cast<WindowState*>(data)->press_button = 0;
+  return FALSE;
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   bool prevent = false;
@@ -388,6 +394,7 @@ std::expected<void, std::string> GtkApp::build_window_now(const WindowConfig& co
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), state.get());
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), state.get());
   gtk_drag_dest_unset(GTK_WIDGET(view));  // dropped files are refused
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -41,7 +41,9 @@ class FileLock {
 
   static std::expected<FileLock, std::string> take(bool exclusive) {
     std::error_code ec;
-    std::filesystem::create_directories(folder(), ec);
+    if (std::filesystem::create_directories(folder(), ec)) {
+      std::filesystem::permissions(folder(), std::filesystem::perms::owner_all, ec);
+    }
     if (ec) return std::unexpected("cannot create " + folder().string() + ": " + ec.message());
     const auto path = lock_file();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

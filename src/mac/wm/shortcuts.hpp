@@ -1,11 +1,93 @@
-// The global shortcut table and its registration from the settings.
+// The global shortcut table: built from the settings, registered with the shell's shortcut
+// service, listed for the interface, and dispatched on each press.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
 #include "platform/shell/shell.hpp"
+#include "store/settings.hpp"
+#include "store/zone.hpp"
+#include "support/poisonable.hpp"
 
 namespace lumivane {
 
-// Registers every global shortcut again from a fresh copy of the settings. Reports nothing.
+// Unregisters every shortcut and registers the table again from a fresh copy of the settings,
+// as one task on the main thread (run at once there, else posted and waited for), so two calls
+// never interleave. A refused row is only listed as not registered; nothing is reported.
 void register_shortcuts(shell::App& app);
 
 }  // namespace lumivane
+
+namespace lumivane::wm {
+
+// One row as the interface lists it.
+struct HotkeyEntry {
+  std::string keys;  // "Ctrl+Alt+ArrowLeft"
+  std::string label;
+  std::string group;  // "Son", "Fenêtres" or "Scénarios"
+  bool registered = false;
+  friend bool operator==(const HotkeyEntry&, const HotkeyEntry&) = default;
+};
+
+// What a shortcut does.
+struct PlaceZone {
+  Zone zone;
+  friend bool operator==(const PlaceZone&, const PlaceZone&) = default;
+};
+struct WindowAction {
+  std::string_view name;  // a constant: "maximize", "center", …
+  friend bool operator==(const WindowAction&, const WindowAction&) = default;
+};
+struct HideOtherApps {
+  friend bool operator==(const HideOtherApps&, const HideOtherApps&) = default;
+};
+struct ToggleMic {
+  friend bool operator==(const ToggleMic&, const ToggleMic&) = default;
+};
+struct RunScenario {
+  std::string id;
+  friend bool operator==(const RunScenario&, const RunScenario&) = default;
+};
+using ShortcutAction = std::variant<PlaceZone, WindowAction, HideOtherApps, ToggleMic, RunScenario>;
+
+// A registered row: its action and the id the service reports with each press.
+struct ShortcutBinding {
+  ShortcutAction action;
+  std::uint32_t id = 0;
+};
+
+// One row of the table before registration.
+struct ShortcutRow {
+  std::string keys;
+  std::string label;
+  std::string group;
+  ShortcutAction action;
+};
+
+// The table for these settings: the microphone row, the window rows when windows.hotkeys is on,
+// then one row per scenario whose hotkey is not blank (kept as stored, spaces included).
+std::vector<ShortcutRow> shortcut_rows(const Settings& settings);
+
+// The rows of the last registration, in table order; empty when the list's lock is poisoned.
+std::vector<HotkeyEntry> hotkey_list();
+// As list_hotkeys answers them: [{"keys","label","group","registered"}, …].
+std::string hotkeys_json(std::span<const HotkeyEntry> entries);
+
+// The service's handler: a press of a bound shortcut runs its action on a new detached thread;
+// releases and unknown ids do nothing.
+void on_shortcut_event(shell::App& app, const shell::ShortcutEvent& event);
+
+// Carries one action out on the focused application, drops its failure, then sends
+// "settings-changed" (and "mic-toggled" with the new state after a microphone toggle).
+void handle_shortcut(shell::App& app, const ShortcutAction& action);
+
+// The two tables' locks, for tests that poison them.
+Poisonable<std::vector<HotkeyEntry>>& hotkey_list_lock();
+Poisonable<std::vector<ShortcutBinding>>& shortcut_actions_lock();
+
+}  // namespace lumivane::wm

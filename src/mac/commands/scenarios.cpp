@@ -1,0 +1,10 @@
+#include "mac/commands/scenarios.hpp"
+
+namespace lumivane {
+
+// Placeholder until the scenarios land: nothing is applied, and that is said.
+std::vector<std::string> apply_scenario_actions(const Scenario& /*scenario*/) {
+  return {"Fonction pas encore disponible"};
+}
+
+}  // namespace lumivane

@@ -1,0 +1,24 @@
+// The French failure texts of the window operations, as the interface shows them.
+#pragma once
+
+#include <string_view>
+
+namespace lumivane::wm::texts {
+
+// The one failure that begins with "PERM:": the interface recognises it and shows the guidance.
+inline constexpr std::string_view permission =
+    "PERM:Lumivane doit être autorisé à déplacer les fenêtres : Réglages Système › "
+    "Confidentialité et sécurité › Accessibilité";
+inline constexpr std::string_view no_focused_app = "Aucune application au premier plan";
+inline constexpr std::string_view click_first =
+    "Clique d’abord sur la fenêtre à placer, puis reviens ici";
+inline constexpr std::string_view no_window = "Aucune fenêtre à placer pour cette appli";
+inline constexpr std::string_view window_not_found = "Fenêtre introuvable";
+inline constexpr std::string_view screen_not_found = "Écran introuvable";
+inline constexpr std::string_view topmost_refused =
+    "macOS ne permet pas de garder une fenêtre d'une autre appli au premier plan";
+inline constexpr std::string_view single_screen = "Un seul écran";
+inline constexpr std::string_view unknown_action = "Action inconnue : ";  // then the name
+inline constexpr std::string_view hide_failed = "Impossible de masquer les autres applis";
+
+}  // namespace lumivane::wm::texts

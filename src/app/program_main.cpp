@@ -1,18 +1,103 @@
 #include "app/program_main.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
-#include "config/identity.hpp"
+#include "app/app_context.hpp"
+#include "app/main_window.hpp"
+#include "app/setup.hpp"
+#include "commands/dispatch.hpp"
+#include "mac/commands/keep_awake.hpp"
+#include "mac/wm/shortcuts.hpp"
+#include "platform/mac/appkit.hpp"
+#include "platform/mac/machine.hpp"
+#include "store/store.hpp"
 
 namespace lumivane {
+namespace {
 
-int program_main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == "--lumivane-cleanup") return 0;
-  // The application itself arrives with its shell; until then the program says who it is.
-  std::printf("%.*s %.*s\n", static_cast<int>(identity::product.size()), identity::product.data(),
-              static_cast<int>(identity::version.size()), identity::version.data());
-  return 0;
+std::vector<std::string>& arguments() {
+  static auto* args = new std::vector<std::string>();  // never destroyed
+  return *args;
+}
+
+}  // namespace
+
+std::atomic<bool> setup_started{false};
+
+const std::vector<std::string>& program_arguments() { return arguments(); }
+void set_program_arguments(std::vector<std::string> args) { arguments() = std::move(args); }
+
+int program_main(int argc, char** argv, const ShellBackend& backend) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.size() >= 2 && args[1] == "--lumivane-cleanup") return 0;
+  set_program_arguments(std::move(args));
+  run(backend);
+}
+
+shell::Hooks application_hooks() {
+  shell::Hooks hooks;
+  // The shell's services, in the order they are registered: single instance, opener and
+  // dialogs (built into the shell), global shortcuts.
+  hooks.on_second_instance = &on_second_instance;
+  hooks.on_shortcut = &wm::on_shortcut_event;
+  hooks.setup = &app_setup;
+  hooks.on_window_event = &on_window_event;
+  hooks.invoke = [](shell::Call& call) { return commands::invoke_handler(call); };
+  hooks.on_run_event = &on_run_event;
+  return hooks;
+}
+
+void run(const ShellBackend& backend) {
+  // The store comes first; a second launch must not tidy the running instance's files.
+  start_store(backend.another_instance_running());
+  ensure_store_writer();
+
+  install_app_context(make_app_context_on_large_stack());
+
+  auto app = backend.build(application_hooks(), program_arguments());
+  if (!app) {
+    std::fprintf(stderr, "erreur au lancement de Lumivane: %s\n", app.error().c_str());
+    std::fflush(nullptr);
+    std::_Exit(101);
+  }
+  shell::App* handle = *app;
+  // Only the instance that goes on to run: AppKit's main thread is the shell's, and the
+  // emulated Mac's own application entry is this process.
+  mac::appkit::set_main_thread_probe([handle] { return handle->is_main_thread(); });
+  if (auto attached = mac::machine::attach_program(::getpid()); !attached) {
+    std::fprintf(stderr, "lumivane: emulated Mac: %s\n", attached.error().c_str());
+  }
+  backend.run(*handle);
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void exit_work() {
+  if (!setup_started.load()) return;
+  keep_awake(false);
+  if (setup_started.load()) {
+    ensure_store_writer();
+    save_settings_file();
+  }
+}
+
+void on_run_event(shell::App& /*app*/, shell::RunEvent event) {
+  if (event == shell::RunEvent::exit) exit_work();
+}
+
+void on_second_instance(shell::App& app, const std::vector<std::string>& /*args*/,
+                        const std::string& /*cwd*/) {
+  reveal_main_window(app);
+}
+
+void quit_application(shell::App& app) {
+  if (app.request_exit(0)) return;
+  exit_work();  // the event loop is gone: nothing else will save the pending settings
+  app.exit_process(0);
 }
 
 }  // namespace lumivane

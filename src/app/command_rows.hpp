@@ -1,0 +1,12 @@
+// The application's commands: quit_app and set_autostart.
+#pragma once
+
+#include <span>
+
+#include "commands/table.hpp"
+
+namespace lumivane::app {
+
+std::span<const commands::Row> command_rows();
+
+}  // namespace lumivane::app

@@ -13,14 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "platform/mac/machine.hpp"
+
 extern char** environ;
 
 namespace {
 
-// Runs lumivane-invoke over these input lines in a fresh home folder of its own.
-std::string invoke(const std::string& input) {
+// Runs lumivane-invoke over these input lines in a fresh home folder of its own, whose
+// emulated Mac carries these faults.
+std::string invoke(const std::string& input, const std::vector<nlohmann::json>& faults = {}) {
   std::string folder = (std::filesystem::path(std::getenv("HOME")) / "invoke-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return "mkdtemp failed";
+  if (!faults.empty()) {
+    const std::string home = std::getenv("HOME");
+    ::setenv("HOME", folder.c_str(), 1);
+    bool set = true;
+    for (const auto& fault : faults) set = set && lumivane::mac::machine::add_fault(fault);
+    ::setenv("HOME", home.c_str(), 1);
+    if (!set) return "fault not set";
+  }
   const std::string input_path = folder + "/input.txt";
   const std::string output_path = folder + "/output.txt";
   std::ofstream(input_path) << input;
@@ -98,6 +109,18 @@ TEST(DisplayCommands, ShowAnAliasSavedJustBefore) {
   EXPECT_NE(monitors.find(R"("number":2,"label":"Bureau \"droit\"","alias":"Bureau \"droit\"")"),
             std::string::npos)
       << monitors;
+}
+
+TEST(DisplayCommands, NameDisplaysByTheirKindWhenTheScreensComeTooLate) {
+  // The main thread answers after 3.5 s: the list is made without screens, at once after 3 s.
+  const std::string out =
+      invoke("list_displays\n",
+             {{{"call", "appkit.screens"}, {"kind", "slow"}, {"delay_ms", 3500}, {"times", 1}}});
+  EXPECT_NE(out.find(R"("name":"Écran intégré")"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("model":"Écran intégré")"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("name":"Écran externe")"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("brand":"Dell","model":"Écran externe")"), std::string::npos) << out;
+  EXPECT_EQ(out.find("DELL U2720Q"), std::string::npos) << out;
 }
 
 }  // namespace

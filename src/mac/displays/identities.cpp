@@ -22,7 +22,7 @@ void append_number(std::string& out, std::uint32_t value, int base) {
 }
 
 // Written so that a NaN on either side compares false and so never matches.
-bool close(double a, double b) { return std::fabs(a - b) < 1.5; }
+bool within_tolerance(double a, double b) { return std::fabs(a - b) < 1.5; }
 
 }  // namespace
 
@@ -53,8 +53,8 @@ std::vector<ScreenInfo> query_screens() {
 const ScreenInfo* matching_screen(const Rect& bounds, std::span<const ScreenInfo> screens) {
   for (const auto& screen : screens) {
     const Rect& f = screen.frame;
-    if (close(f.x, bounds.x) && close(f.y, bounds.y) && close(f.w, bounds.w) &&
-        close(f.h, bounds.h)) {
+    if (within_tolerance(f.x, bounds.x) && within_tolerance(f.y, bounds.y) &&
+        within_tolerance(f.w, bounds.w) && within_tolerance(f.h, bounds.h)) {
       return &screen;
     }
   }

@@ -45,9 +45,9 @@ def pss_kib(pid):
     return total
 
 
-def measure(harness, name, argv):
+def measure(harness, name, argv, env):
     started = time.monotonic()
-    process = harness.spawn(name, argv, harness.new_home(name))
+    process = harness.spawn(name, argv, env)
     process.expect(r"^page-ready", timeout=30)
     ready_ms = (time.monotonic() - started) * 1000
     # "bench round_trip_us V" (the shell) or "bench {…"value":V}" (the yardstick's raw text).
@@ -71,10 +71,15 @@ def main():
     results = {name: [] for name in programs}
     try:
         harness.start_session()
+        # One home per program, warmed by a first run (font caches), as a user's would be.
+        homes = {name: harness.new_home(name) for name in programs}
+        for name, argv in programs.items():
+            harness.journey = f"{name}-warm-up"
+            measure(harness, name, argv, homes[name])
         for run in range(RUNS):
             for name, argv in programs.items():
                 harness.journey = f"{name}-{run}"
-                results[name].append(measure(harness, name, argv))
+                results[name].append(measure(harness, name, argv, homes[name]))
     finally:
         harness.stop_session()
     print(f"{'shell benchmark (median of ' + str(RUNS) + ')':<34}{'start→ready ms':>16}"

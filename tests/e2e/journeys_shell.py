@@ -83,6 +83,8 @@ def journey_tray(h):
     """The icon embeds in trayer; a left click is reported on release without a menu, a right
     click opens the menu."""
     host, _ = start_host(h, args=["--tray"])
+    if "odd-image refused" not in host.seen:
+        raise Failure("an image of the wrong length was accepted")
     trayer = h.tray_window()
 
     def icon_embedded():

@@ -159,6 +159,9 @@ int main(int argc, char** argv) {
             (event.state == shell::TrayIconEvent::State::up ? " up" : " down"));
       };
       if (auto built = app.build_tray(std::move(config)); !built) return built;
+      // A pixel buffer whose length does not match its size is never painted from.
+      const bool odd = app.set_tray_image("main", shell::RgbaImage{{1, 2, 3}, 2, 2});
+      say(odd ? "odd-image accepted" : "odd-image refused");
     }
     say("ready");
     return {};

@@ -1,5 +1,6 @@
 """Journeys of the web-view shell, driven through the test program shell_host."""
 
+import os
 import time
 
 from harness import Failure
@@ -47,7 +48,18 @@ def journey_close_last_window(h):
 
 def journey_second_launch(h):
     """A second launch hands its arguments to the first and ends with status 0, showing nothing."""
-    first, env = start_host(h)
+    second_launch(h, h.new_home("host"))
+
+
+def journey_second_launch_without_bus(h):
+    """The same without a session bus (an address that leads nowhere, so GLib starts none)."""
+    env = h.new_home("host")
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(env["HOME"], "no-bus")
+    second_launch(h, env)
+
+
+def second_launch(h, env):
+    first, env = start_host(h, env=env)
     second = h.spawn("second", [h.program("shell_host"), "--minimized"], env)
     status = second.wait(15)
     if status != 0:

@@ -17,6 +17,7 @@ enum class Kind { null, boolean, integer, unsigned_integer, floating, string, ob
 // byte-order mark is refused. Every failure carries " at line L column C".
 class TextReader {
  public:
+  // The text must outlive the reader.
   explicit TextReader(std::string_view text);
 
   // Reads the start of the next value. For a scalar the value is then available below; for

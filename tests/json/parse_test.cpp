@@ -86,7 +86,8 @@ TEST(TextReader, SkipsAnyDepthWithoutRecursionButChecksSyntax) {
   EXPECT_TRUE(reader.skip_value());
   EXPECT_TRUE(reader.finish());
 
-  TextReader broken(std::string(1000, '[') + "1 2" + std::string(1000, ']'));
+  const std::string broken_text = std::string(1000, '[') + "1 2" + std::string(1000, ']');
+  TextReader broken(broken_text);
   EXPECT_FALSE(broken.skip_value());
 }
 

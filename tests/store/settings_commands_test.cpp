@@ -30,6 +30,17 @@ testing::TempDir& home() {
   return *dir;
 }
 
+// Removes the temporary HOME when the whole program is done.
+class RemoveHome : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(home().path(), ignored);
+  }
+};
+[[maybe_unused]] const auto* const remove_home =
+    ::testing::AddGlobalTestEnvironment(new RemoveHome);
+
 class SettingsCommands : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -14,6 +14,7 @@ bool starts_with_bom(std::string_view text) { return text.starts_with("\xEF\xBB\
 TextReader::TextReader(std::string_view text)
     : lexer_(nlohmann::detail::iterator_input_adapter<const char*>(text.data(),
                                                                    text.data() + text.size())),
+      size_(text.size()),
       has_bom_(starts_with_bom(text)) {}
 
 std::unexpected<std::string> TextReader::fail(std::string_view message) const {
@@ -154,7 +155,9 @@ std::expected<void, std::string> TextReader::skip_value() {
 
 std::expected<void, std::string> TextReader::finish() {
   const Token token = scan();
-  if (token == Token::end_of_input) return {};
+  // The lexer also ends at a NUL byte; only the real end counts (reading it counts one more).
+  if (token == Token::end_of_input && lexer_.get_position().chars_read_total > size_) return {};
+  if (token == Token::end_of_input) return fail("trailing characters");
   if (token == Token::parse_error) return fail_token(token);
   return fail("trailing characters");
 }

@@ -53,6 +53,7 @@ class TextReader {
   std::unexpected<std::string> fail_token(Token token) const;
 
   Lexer lexer_;
+  std::size_t size_;
   bool has_bom_ = false;
   bool first_ = false;    // inside a container, nothing read yet
   bool pending_ = false;  // next_element scanned the element's first token already

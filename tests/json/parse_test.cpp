@@ -66,6 +66,10 @@ TEST(ParseArguments, RefusesWhatIsNotOneJsonDocument) {
     EXPECT_FALSE(parse_arguments(text)) << text;
   }
   EXPECT_TRUE(parse_arguments(" \t\r\n{\"a\": [1, 2.5, \"\\u00e9\"]} \n"));
+  // nlohmann's lexer stops at a NUL byte; what follows must not be ignored.
+  EXPECT_FALSE(parse_arguments(std::string("{}\0", 3)));
+  EXPECT_FALSE(parse_arguments(std::string("{} \0 x", 6)));
+  EXPECT_FALSE(parse_arguments(std::string("\0", 1)));
 }
 
 TEST(ParseArguments, NestingIsLimitedTo128Levels) {

@@ -275,6 +275,11 @@ TEST(SettingsJson, TextReaderRefusals) {
   }
 }
 
+TEST(SettingsJson, ANulByteAfterTheDocumentIsNotItsEnd) {
+  EXPECT_FALSE(read_settings_text(std::string("{}\0{\"power\":1}", 14)));
+  EXPECT_FALSE(read_settings_text(std::string("{}\n\0", 4)));
+}
+
 TEST(SettingsJson, AliasesKeepTheLastValueOfARepeatedKey) {
   auto read = read_settings_text(R"({"displays":{"aliases":{"b":"1","a":"2","b":"3"}}})");
   ASSERT_TRUE(read) << read.error();

@@ -293,8 +293,25 @@ class Harness:
 
     @staticmethod
     def wait_for(predicate, timeout, what):
+        """Polls predicate; a Failure inside it (a window gone meanwhile) counts as not yet."""
         deadline = time.monotonic() + timeout
-        while not predicate():
+        while True:
+            try:
+                if predicate():
+                    return
+            except Failure:
+                pass
             if time.monotonic() > deadline:
                 raise Failure(f"timed out waiting for {what}")
             time.sleep(0.1)
+
+    def settle(self):
+        """After a journey: the tray is empty again, so the next journey sees only its icons."""
+        def empty():
+            panel = self.tray_window()
+            return panel is not None and self.geometry(panel)["WIDTH"] < 16
+
+        try:
+            self.wait_for(empty, 5, "an empty tray")
+        except Failure:
+            pass

@@ -45,7 +45,8 @@ def main():
                 for process in reversed(harness.processes[before:]):
                     process.stop()
                 del harness.processes[before:]
-    except Failure as error:
+                harness.settle()
+    except Exception as error:  # the session itself broke: still end with the summary
         failed += 1
         print(f"FAILED session: {error}", flush=True)
     finally:

@@ -233,6 +233,13 @@ TEST(Setup, BuildsHiddenWindowIconAndShortcuts) {
     s.general.start_minimized = false;
     s.power.keep_awake = false;
   });
+  // A window that cannot be built fails setup before anything else exists.
+  shell::FakeApp refusing;
+  refusing.refuse_window_builds(true);
+  EXPECT_FALSE(app_setup(refusing));
+  EXPECT_FALSE(refusing.tray("main"));
+  EXPECT_EQ(main_app_handle(), nullptr);
+
   auto* app = new shell::FakeApp;  // the background threads keep it: never destroyed
   ASSERT_TRUE(app_setup(*app));
   EXPECT_TRUE(setup_started);

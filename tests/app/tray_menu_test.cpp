@@ -174,7 +174,10 @@ class TrayMenuHandler : public ::testing::Test {
 };
 
 TEST_F(TrayMenuHandler, FailedPlacementRevealsTheWindowPage) {
-  // No application remembered yet: every placement fails, quietly, and opens the window page.
+  // Without the Accessibility permission every placement fails, quietly, and opens the window
+  // page instead.
+  ASSERT_TRUE(mac::machine::update(
+      [](mac::machine::Document& doc) { doc["permissions"]["accessibility"] = false; }));
   for (const char* id : {"z:0,0,0.5,1", "a:maximize", "a:", "z:0,x,0,0.5,1"}) {
     SCOPED_TRACE(id);
     app_.clear_records();
@@ -203,12 +206,13 @@ TEST_F(TrayMenuHandler, OpenRevealsWithoutEventAndQuitAsksTheLoop) {
 }
 
 TEST_F(TrayMenuHandler, PlacesTheLastFrontmostWindow) {
-  // The seeded Mac's first other application, remembered as the tracker would.
+  // The seeded Mac's frontmost application, remembered as the tracker would.
   const auto snapshot = mac::machine::snapshot();
   ASSERT_TRUE(snapshot);
   const auto& apps = (**snapshot)["applications"];
-  const auto other = std::find_if(apps.begin(), apps.end(), [](const auto& a) {
-    return !a.value("self", false) && !a["windows"].empty();
+  const auto frontmost = (**snapshot)["frontmost_pid"];
+  const auto other = std::find_if(apps.begin(), apps.end(), [&](const auto& a) {
+    return a["pid"] == frontmost && !a.value("self", false) && !a["windows"].empty();
   });
   ASSERT_NE(other, apps.end());
   wm::remember_frontmost(wm::FrontmostApp{(*other)["pid"].get<pid_t>(), "Autre"}, ::getpid());

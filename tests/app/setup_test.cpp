@@ -13,6 +13,7 @@
 #include "app/main_thread.hpp"
 #include "app/main_window.hpp"
 #include "app/program_main.hpp"
+#include "commands/dispatch.hpp"
 #include "platform/shell/fake/fake_app.hpp"
 #include "store/store.hpp"
 
@@ -268,6 +269,25 @@ TEST(Setup, BuildsHiddenWindowIconAndShortcuts) {
                    shell::TrayIconEvent::State::up, "main"});
   app->serve_pending();
   EXPECT_TRUE(app->window("main")->visible);
+}
+
+}  // namespace
+}  // namespace lumivane
+
+namespace lumivane {
+namespace {
+
+TEST(QuitApp, AnswersNullAndAsksTheLoopToExit) {
+  shell::Hooks hooks;
+  hooks.invoke = [](shell::Call& call) { return commands::invoke_handler(call); };
+  shell::FakeApp app(std::move(hooks));
+  std::optional<std::pair<bool, std::string>> answer;
+  app.invoke(shell::Call{
+      "quit_app", nlohmann::json::object(), "main", &app,
+      shell::Reply([&](bool ok, std::string text) { answer.emplace(ok, std::move(text)); })});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, std::make_pair(true, std::string("null")));
+  EXPECT_EQ(app.exit_status(), 0);
 }
 
 }  // namespace

@@ -74,21 +74,22 @@ json context_of(const Element& element, std::string_view attribute) {
 }
 
 // The value a "wrong_type" or "error_with_value" fault hands out when it names one.
-Value value_from_spec(const json* spec) {
-  if (spec == nullptr || !spec->is_object()) return make_value(std::string());
-  const json* type_member = member(*spec, "type");
+Value value_from_description(const json* described) {
+  if (described == nullptr || !described->is_object()) return make_value(std::string());
+  const json* type_member = member(*described, "type");
   const std::string type =
       type_member && type_member->is_string() ? type_member->get<std::string>() : "";
   if (type == "point") {
     return make_value(
-        Point{internal::number_or(*spec, "x", 0), internal::number_or(*spec, "y", 0)});
+        Point{internal::number_or(*described, "x", 0), internal::number_or(*described, "y", 0)});
   }
   if (type == "size") {
-    return make_value(Size{internal::number_or(*spec, "w", 0), internal::number_or(*spec, "h", 0)});
+    return make_value(
+        Size{internal::number_or(*described, "w", 0), internal::number_or(*described, "h", 0)});
   }
-  if (type == "boolean") return make_value(is_true(*spec, "value"));
-  if (type == "number") return make_value(internal::number_or(*spec, "value", 0));
-  const json* text = member(*spec, "value");
+  if (type == "boolean") return make_value(is_true(*described, "value"));
+  if (type == "number") return make_value(internal::number_or(*described, "value", 0));
+  const json* text = member(*described, "value");
   return make_value(text && text->is_string() ? text->get<std::string>() : std::string());
 }
 
@@ -286,10 +287,11 @@ Copied copy_attribute(const Element& element, std::string_view attribute) {
     const auto code = static_cast<Error>(
         internal::fault_code(*fault, static_cast<std::int64_t>(Error::cannot_complete)));
     if (kind == "error") return {code, {}};
-    if (kind == "wrong_type") return {Error::success, value_from_spec(member(*fault, "value"))};
+    if (kind == "wrong_type")
+      return {Error::success, value_from_description(member(*fault, "value"))};
     if (kind == "error_with_value") {
       Copied real = read(*doc, element, attribute);
-      if (!real.value) real.value = value_from_spec(member(*fault, "value"));
+      if (!real.value) real.value = value_from_description(member(*fault, "value"));
       return {code, std::move(real.value)};
     }
     doc = internal::current();  // the delay may have let the machine change

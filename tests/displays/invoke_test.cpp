@@ -1,67 +1,35 @@
 // list_displays and list_monitors through the real dispatcher, as lumivane-invoke runs them:
 // their main thread answers AppKit, so names and work areas come from the screens.
-#include <fcntl.h>
+#include "common/invoke.hpp"
+
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/temp_home.hpp"
 #include "platform/mac/machine.hpp"
-
-extern char** environ;
 
 namespace {
 
 // Runs lumivane-invoke over these input lines in a fresh home folder of its own, whose
 // emulated Mac carries these faults.
 std::string invoke(const std::string& input, const std::vector<nlohmann::json>& faults = {}) {
-  std::string folder = (std::filesystem::path(std::getenv("HOME")) / "invoke-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return "mkdtemp failed";
+  const lumivane::testing::TempDir home("displays-invoke");
   if (!faults.empty()) {
-    const std::string home = std::getenv("HOME");
-    ::setenv("HOME", folder.c_str(), 1);
+    const std::string saved = std::getenv("HOME");
+    ::setenv("HOME", home.path().c_str(), 1);
     bool set = true;
     for (const auto& fault : faults) set = set && lumivane::mac::machine::add_fault(fault);
-    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("HOME", saved.c_str(), 1);
     if (!set) return "fault not set";
   }
-  const std::string input_path = folder + "/input.txt";
-  const std::string output_path = folder + "/output.txt";
-  std::ofstream(input_path) << input;
-
-  std::vector<std::string> env{"HOME=" + folder};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).starts_with("HOME=")) continue;
-    env.emplace_back(*entry);
-  }
-  std::vector<char*> envp;
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = LUMIVANE_INVOKE;
-  char* argv[] = {program.data(), nullptr};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0) {
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::stringstream out;
-  out << std::ifstream(output_path).rdbuf();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out << "exit status " << status;
-  return out.str();
+  auto run = lumivane::testing::run_invoke({}, input, home.path());
+  if (run.status != 0) run.out += "exit status " + std::to_string(run.status);
+  return run.out;
 }
 
 const std::string seeded_displays =

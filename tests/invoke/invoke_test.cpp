@@ -1,9 +1,7 @@
 // lumivane-invoke as a process: its line format, which every process test relies on.
-#include <fcntl.h>
+#include "common/invoke.hpp"
+
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,44 +10,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using lumivane::testing::InvokeRun;
 
-// Runs lumivane-invoke with these arguments and this standard input, under the test's HOME.
-Run invoke(const std::vector<std::string>& args, const std::string& input = "") {
-  const std::string input_path = std::string(std::getenv("HOME")) + "/input.txt";
-  const std::string output_path = std::string(std::getenv("HOME")) + "/output.txt";
-  std::ofstream(input_path) << input;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<std::string> words{LUMIVANE_INVOKE};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  Run run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, LUMIVANE_INVOKE, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::stringstream out;
-  out << std::ifstream(output_path).rdbuf();
-  run.out = out.str();
-  return run;
+InvokeRun invoke(const std::vector<std::string>& args, const std::string& input = "") {
+  return lumivane::testing::run_invoke(args, input);
 }
 
 const std::string windows_only =

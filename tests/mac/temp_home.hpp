@@ -2,37 +2,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <string>
+#include <functional>
 
+#include "common/temp_home.hpp"
 #include "platform/mac/machine.hpp"
 
 namespace lumivane::mac::testing {
 
 class TempHome : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* home = std::getenv("HOME")) saved_ = home;
-    std::string pattern = (std::filesystem::temp_directory_path() / "mac-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
-    ::setenv("HOME", home_.c_str(), 1);
-  }
-
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("HOME", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
-  }
-
   // Changes the state, failing the test when the state cannot be written.
   static void change(const std::function<void(machine::Document&)>& edit) {
     auto done = machine::update(edit);
@@ -45,10 +24,7 @@ class TempHome : public ::testing::Test {
     return snap ? **snap : machine::Document();
   }
 
-  std::filesystem::path home_;
-
- private:
-  std::optional<std::string> saved_;
+  const lumivane::testing::TempHome home_{"mac-test"};
 };
 
 }  // namespace lumivane::mac::testing

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "store/store.hpp"
-#include "temp_home.hpp"
+#include "common/temp_home.hpp"
 
 namespace lumivane {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "store/settings_json.hpp"
 #include "store/store.hpp"
-#include "temp_home.hpp"
+#include "common/temp_home.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,17 +1,18 @@
 #include "store/settings_commands.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "common/temp_home.hpp"
 #include "json/parse.hpp"
 #include "platform/shell/fake/fake_app.hpp"
 #include "store/data_file.hpp"
 #include "store/settings_json.hpp"
 #include "store/store.hpp"
-#include "temp_home.hpp"
 
 namespace lumivane {
 namespace {
@@ -20,34 +21,13 @@ using namespace std::chrono_literals;
 using testing::read_file;
 using testing::write_file;
 
-// The process-wide store lives under a temporary HOME for the whole program.
-testing::TempDir& home() {
-  static auto* dir = [] {
-    auto* made = new testing::TempDir;
-    ::setenv("HOME", made->path().c_str(), 1);
-    return made;
-  }();
-  return *dir;
-}
-
-// Removes the temporary HOME when the whole program is done.
-class RemoveHome : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(home().path(), ignored);
-  }
-};
-[[maybe_unused]] const auto* const remove_home =
-    ::testing::AddGlobalTestEnvironment(new RemoveHome);
+// The process-wide store lives under the program's temporary HOME.
+std::filesystem::path home() { return std::getenv("HOME"); }
 
 class SettingsCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home();
-    ASSERT_TRUE(apply_settings(app_, Settings{}));
-  }
-  std::filesystem::path file(std::string_view name) const { return home().path() / name; }
+  void SetUp() override { ASSERT_TRUE(apply_settings(app_, Settings{})); }
+  std::filesystem::path file(std::string_view name) const { return home() / name; }
 
   shell::FakeApp app_;
 };
@@ -55,7 +35,7 @@ class SettingsCommands : public ::testing::Test {
 Settings parsed(std::string_view json) { return *read_settings_text(json); }
 
 TEST_F(SettingsCommands, TheDataFileLivesUnderHome) {
-  EXPECT_EQ(data_path(), home().path() / "Library/Application Support/Lumivane/Lumivane.data");
+  EXPECT_EQ(data_path(), home() / "Library/Application Support/Lumivane/Lumivane.data");
 }
 
 TEST_F(SettingsCommands, SaveStoresWithVersionOneAndWritesLater) {
@@ -121,7 +101,7 @@ TEST_F(SettingsCommands, ExportFailuresLeaveTheOldFile) {
   ASSERT_FALSE(onto_folder);
   EXPECT_TRUE(onto_folder.error().starts_with("Export impossible : ")) << onto_folder.error();
   EXPECT_EQ(read_file(file("taken/keep")), "x");
-  for (const auto& entry : std::filesystem::directory_iterator(home().path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(home())) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
         << "a temporary sibling was left: " << entry.path();
   }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "store/data_file.hpp"
-#include "temp_home.hpp"
+#include "common/temp_home.hpp"
 
 namespace lumivane {
 namespace {

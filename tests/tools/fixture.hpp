@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_home.hpp"
 #include "mac/commands/runner.hpp"
 #include "mac/commands/spawn.hpp"
 #include "platform/mac/machine.hpp"
@@ -26,23 +27,6 @@ inline std::string failed(std::string text) { return show(std::unexpected(std::m
 
 class ToolsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* home = std::getenv("HOME")) saved_home_ = home;
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lumivane-tools-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
-    ::setenv("HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_home_)
-      ::setenv("HOME", saved_home_->c_str(), 1);
-    else
-      ::unsetenv("HOME");
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-  }
-
   // The state as the tools left it.
   static mac::machine::Document state() {
     auto doc = mac::machine::snapshot();
@@ -65,10 +49,7 @@ class ToolsTest : public ::testing::Test {
     return runs;
   }
 
-  std::filesystem::path home_;
-
- private:
-  std::optional<std::string> saved_home_;
+  const testing::TempHome home_{"lumivane-tools"};
 };
 
 }  // namespace lumivane::tools

@@ -1,29 +1,12 @@
 #include "fixture.hpp"
 
-#include <stdlib.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/main_thread.hpp"
 #include "platform/mac/ax.hpp"
 #include "store/store.hpp"
 
 namespace lumivane::wm::testing {
-namespace {
-
-const bool home_is_temporary = [] {
-  std::string folder = "/tmp/lumivane-wm-test-XXXXXX";
-  if (::mkdtemp(folder.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  ::setenv("HOME", folder.c_str(), 1);
-  return true;
-}();
-
-}  // namespace
 
 shell::FakeApp& fake_app() {
   static auto* app = [] {
@@ -35,7 +18,6 @@ shell::FakeApp& fake_app() {
 }
 
 void MacTest::SetUp() {
-  ASSERT_TRUE(home_is_temporary);
   fake_app();
   ASSERT_TRUE(mac::machine::reset());
   ASSERT_TRUE(mac::machine::attach_program(::getpid()));

@@ -1,9 +1,7 @@
 // The window commands and the shortcut list through lumivane-invoke, as the interface calls them.
-#include <fcntl.h>
+#include "common/invoke.hpp"
+
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,34 +10,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 // Runs lumivane-invoke with these calls on its standard input, under the test's HOME; answers
 // its standard output.
 std::string invoke(const std::string& input) {
-  const std::string home = std::getenv("HOME");
-  const std::string input_path = home + "/input.txt";
-  const std::string output_path = home + "/output.txt";
-  std::ofstream(input_path) << input;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::string program = LUMIVANE_INVOKE;
-  char* argv[] = {program.data(), nullptr};
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, LUMIVANE_INVOKE, &actions, nullptr, argv, environ) == 0) {
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  std::stringstream out;
-  out << std::ifstream(output_path).rdbuf();
-  return out.str();
+  auto run = lumivane::testing::run_invoke({}, input);
+  EXPECT_EQ(run.status, 0);
+  return run.out;
 }
 
 std::string row(const std::string& keys, const std::string& label, const std::string& group,

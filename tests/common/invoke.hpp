@@ -1,0 +1,21 @@
+// Runs lumivane-invoke as process tests do: calls on its standard input, answers read back.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumivane::testing {
+
+struct InvokeRun {
+  int status = -1;  // the exit status, or -1 when it did not exit normally
+  std::string out;  // standard output
+};
+
+// lumivane-invoke with these arguments and this standard input, under `home` (the current HOME
+// when empty).
+InvokeRun run_invoke(const std::vector<std::string>& args, std::string_view input,
+                     const std::filesystem::path& home = {});
+
+}  // namespace lumivane::testing

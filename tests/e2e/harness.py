@@ -203,13 +203,29 @@ class Harness:
         else:
             raise Failure("Xvfb did not start")
         env = self.base_env(self.temp)
-        self.openbox = Process(self, "openbox", ["openbox", "--sm-disable"], env)
+        self.openbox = Process(self, "openbox", ["openbox", "--sm-disable",
+                                                 *self.openbox_config()], env)
         self.trayer = Process(self, "trayer", ["trayer", "--edge", "top", "--align", "right",
                                                "--widthtype", "request", "--height", "32",
                                                "--transparent", "false", "--SetDockType", "true"],
                               env)
         self.session_processes = list(self.processes)
         self.wait_for(lambda: self.tray_window() is not None, 10, "trayer's panel")
+
+    def openbox_config(self):
+        """openbox's own configuration less its Ctrl+Alt+arrow bindings, which would grab the
+        program's window shortcuts before it could."""
+        try:
+            with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as source:
+                text = source.read()
+        except OSError:
+            return []
+        text = re.sub(r'<keybind key="C-A-(Left|Right|Up|Down)">.*?</keybind>', "", text,
+                      flags=re.S)
+        path = os.path.join(self.temp, "openbox-rc.xml")
+        with open(path, "w", encoding="utf-8") as target:
+            target.write(text)
+        return ["--config-file", path]
 
     def stop_session(self):
         for process in reversed(self.processes):

@@ -43,7 +43,8 @@ TEST(EmbeddedAssets, EqualTheBuildOutput) {
   const fs::path dist = LUMIVANE_UI_DIST;
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-    if (entry.is_regular_file()) on_disk.insert("/" + entry.path().lexically_relative(dist).string());
+    if (entry.is_regular_file())
+      on_disk.insert("/" + entry.path().lexically_relative(dist).string());
   }
   std::set<std::string> packed;
   for (const Asset& asset : table()) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "store/store.hpp"
 #include "common/temp_home.hpp"
+#include "store/store.hpp"
 
 namespace lumivane {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/temp_home.hpp"
 #include "store/settings_json.hpp"
 #include "store/store.hpp"
-#include "common/temp_home.hpp"
 
 namespace lumivane {
 namespace {

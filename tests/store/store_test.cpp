@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "store/data_file.hpp"
 #include "common/temp_home.hpp"
+#include "store/data_file.hpp"
 
 namespace lumivane {
 namespace {

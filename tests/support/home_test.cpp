@@ -18,8 +18,10 @@ class HomeFolder : public ::testing::Test {
     if (const char* home = std::getenv("HOME")) saved_ = home;
   }
   void TearDown() override {
-    if (saved_) ::setenv("HOME", saved_->c_str(), 1);
-    else ::unsetenv("HOME");
+    if (saved_)
+      ::setenv("HOME", saved_->c_str(), 1);
+    else
+      ::unsetenv("HOME");
   }
   static std::string from_user_database() { return ::getpwuid(::getuid())->pw_dir; }
 

@@ -88,7 +88,10 @@ return {
   logo: !!logo && logo.complete && logo.naturalWidth > 0,
   bodyFont: win.getComputedStyle(doc.body).fontFamily,
   inter: [...doc.fonts].some((f) => f.family.includes('Inter') && f.status === 'loaded'),
+  faces: [...doc.fonts].filter((f) => f.status !== 'unloaded')
+    .map((f) => `${f.family} ${f.unicodeRange.split(',')[0]}`).sort(),
   stylesheets: doc.styleSheets.length,
+  ask: !!doc.querySelector('.main .ask.card'),
 };
 """
 
@@ -260,6 +263,18 @@ def journey_ui_mac_frame(h):
         if loaded != "loaded":
             raise Failure(f"the interface in a frame: {loaded}")
         check_frame(h, driver)
+        # Greek text fetches the Greek file of the family, under the policy too.
+        greek = driver.execute_async(IN_TARGET + """
+            const done = arguments[arguments.length - 1];
+            const span = doc.createElement('span');
+            span.style.fontFamily = 'Inter Variable';
+            span.textContent = 'Ελληνικά';
+            doc.body.append(span);
+            doc.fonts.load("14px 'Inter Variable'", span.textContent).then(
+              (faces) => done(faces.map((f) => `${f.unicodeRange.split(',')[0]} ${f.status}`)),
+              (e) => done(`failed ${e}`));""")
+        if greek != ["U+370-377 loaded"]:
+            raise Failure(f"Greek text loaded {greek}")
         violations = driver.execute(VIOLATIONS)
         # The watch does see violations: an image from elsewhere is blocked and reported.
         driver.execute(IN_TARGET + "new win.Image().src = 'https://example.org/x.png';")
@@ -276,7 +291,9 @@ def check_frame(h, driver):
     frame = driver.execute(FRAME)
     want = {"title": "Lumivane", "nav": MAC_SIDEBAR, "active": ["Accueil"], "mac": True,
             "padding": "84px", "windowButtons": 0, "brand": ["Lumivane", "par Quenmark"],
-            "credit": "Développé par Quenmark", "logo": True, "inter": True}
+            "credit": "Développé par Quenmark", "logo": True, "inter": True, "ask": True,
+            # French text needs the Latin files alone.
+            "faces": ["Inter Variable U+0-ff", "Syne Variable U+0-ff"]}
     wrong = {key: frame[key] for key, value in want.items() if frame[key] != value}
     if wrong or not frame["bodyFont"].startswith('"Inter Variable"') or not frame["stylesheets"]:
         raise Failure(f"the frame differs: {wrong or frame}")

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct RunnerCase {
   std::vector<std::string> args;
   Result expected;
 };
+
+// Names the case in test names and failures, instead of dumping its bytes.
+void PrintTo(const RunnerCase& c, std::ostream* out) { *out << c.name; }
 
 class RunnerTable : public ::testing::TestWithParam<RunnerCase> {};
 

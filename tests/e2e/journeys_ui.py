@@ -44,7 +44,8 @@ if (overlay) {
   w.__LMVN_THEME__ = theme;
 }
 frame.addEventListener('load',
-  () => done(frame.contentWindow === w ? 'loaded' : 'the frame got another window'), { once: true });
+  () => done(frame.contentWindow === w ? 'loaded' : 'the frame got another window'),
+  { once: true });
 """
 
 # Scripts below run in the frame when there is one, else in the window.
@@ -349,6 +350,10 @@ def journey_ui_identify_card(h):
             raise Failure(f"the overlay entry: {loaded}")
         h.wait_for(lambda: driver.execute(IN_TARGET + "return !!doc.querySelector('.ident');"),
                    10, "the card")
+        # Measured and pictured once the entrance (a scale from 90 %) has ended.
+        h.wait_for(lambda: driver.execute(IN_TARGET + "return doc.getAnimations()"
+                                         ".every((a) => a.playState === 'finished');"),
+                   5, "the end of the entrance")
         card = driver.execute_async(CARD)
         want = {"number": "2", "name": "DELL U2723QE", "pill": "Écran principal",
                 "detail": "2560×1440 · 60 Hz · DisplayPort", "frame": False, "fills": True,
@@ -357,9 +362,6 @@ def journey_ui_identify_card(h):
         if wrong or "lmvn-overlay" not in card["root"] or "theme-dark" not in card["root"] \
                 or "theme-light" in card["root"]:
             raise Failure(f"the card differs: {wrong or card['root']}")
-        h.wait_for(lambda: driver.execute(IN_TARGET + "return doc.getAnimations()"
-                                         ".every((a) => a.playState === 'finished');"),
-                   5, "the end of the entrance")
         box = main_window(h, driver.program.pid)
         check_not_blank(driver.screenshot("card"), box)
         violations = driver.execute(VIOLATIONS)

@@ -259,6 +259,7 @@ def journey_ui_mac_frame(h):
         check_frame(h, driver)
         driver.screenshot("frame")
         check_policy_kept(driver)
+        drag_title_bar(h, driver.program.pid)
 
         loaded = driver.execute_async(LOAD_IN_FRAME, None, None)
         if loaded != "loaded":
@@ -285,6 +286,21 @@ def journey_ui_mac_frame(h):
             raise Failure(f"content policy violations while loading: {violations}")
     finally:
         driver.close()
+
+
+def drag_title_bar(h, pid):
+    """The title bar, between the brand and the buttons, moves the window when dragged."""
+    before = main_window(h, pid)
+    x, y = before["X"] + before["WIDTH"] // 2, before["Y"] + 20
+    h.x("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
+    try:
+        for step in range(1, 6):
+            h.x("xdotool", "mousemove", str(x + 24 * step), str(y + 12 * step))
+            time.sleep(0.05)  # pointer motion spread over a few events, as a hand makes it
+    finally:
+        h.x("xdotool", "mouseup", "1")
+    h.wait_for(lambda: main_window(h, pid)["X"] > before["X"] + 60, 5,
+               "the window to follow the title bar")
 
 
 def check_frame(h, driver):

@@ -162,21 +162,28 @@ def read_png(path, rows_needed):
     return n, rows
 
 
-def check_not_blank(path, box):
-    """The window's part of a screenshot holds a picture: many colours, none covering it."""
-    n, rows = read_png(path, box["Y"] + box["HEIGHT"])
+def blank(shot, box):
+    """Whether a part of a screenshot (n, rows) holds no picture: few colours, or one that
+    covers nearly all of it. Answers the verdict and what it was drawn from."""
+    n, rows = shot
     counts = {}
-    for y in range(max(0, box["Y"]), len(rows), 3):
+    for y in range(max(0, box["Y"]), min(len(rows), box["Y"] + box["HEIGHT"]), 3):
         row = rows[y]
         for x in range(max(0, box["X"]), box["X"] + box["WIDTH"], 3):
             pixel = bytes(row[x * n:x * n + 3])
             counts[pixel] = counts.get(pixel, 0) + 1
     total = sum(counts.values())
     top = max(counts.values(), default=0)
-    if total == 0 or len(counts) < 50 or top > 0.9 * total:
-        raise Failure(f"{path}: the window looks blank ({len(counts)} colours, the commonest "
-                      f"on {top} of {total} samples)")
-    return len(counts)
+    verdict = total == 0 or len(counts) < 50 or top > 0.9 * total
+    return verdict, f"{len(counts)} colours, the commonest on {top} of {total} samples"
+
+
+def check_not_blank(path, box):
+    shot = read_png(path, box["Y"] + box["HEIGHT"])
+    is_blank, detail = blank(shot, box)
+    if is_blank:
+        raise Failure(f"{path}: the window looks blank ({detail})")
+    return shot, detail
 
 
 def main_window(h, pid):
@@ -245,9 +252,13 @@ def journey_ui_revealed_by_ui_ready(h):
     if elapsed > REVEAL_LIMIT:
         raise Failure(f"the main window was revealed only {elapsed:.1f} s after start")
     box = main_window(h, program.pid)
-    shot = h.root_screenshot("revealed")
-    colours = check_not_blank(shot, box)
-    print(f"       {colours} colours in the revealed window", flush=True)
+    shot, detail = check_not_blank(h.root_screenshot("revealed"), box)
+    print(f"       the revealed window: {detail}", flush=True)
+    # The same measure calls the bare desktop beside the window blank.
+    if box["X"] >= 30:
+        desktop = {"X": 0, "Y": box["Y"], "WIDTH": box["X"] - 10, "HEIGHT": box["HEIGHT"]}
+        if not blank(shot, desktop)[0]:
+            raise Failure(f"the bare desktop was not called blank ({blank(shot, desktop)[1]})")
 
 
 def journey_ui_mac_frame(h):

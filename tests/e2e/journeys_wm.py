@@ -9,6 +9,18 @@ from journeys_app import icon_box, main_window_visible
 
 LEFT_HALF = (0.0, 0.0, 0.5, 1.0)
 
+# Shortcuts other than Ctrl+Alt+Left, each with the zone it places the window into, in an order
+# where every press moves the window.
+ZONE_KEYS = (
+    ("ctrl+alt+Right", (0.5, 0.0, 0.5, 1.0)),
+    ("ctrl+alt+Down", (0.0, 0.5, 1.0, 0.5)),
+    ("ctrl+alt+Up", (0.0, 0.0, 1.0, 0.5)),
+    ("ctrl+alt+k", (0.5, 0.5, 0.5, 0.5)),
+    ("ctrl+alt+g", (2 / 3, 0.0, 1 / 3, 1.0)),
+    ("ctrl+alt+e", (0.0, 0.0, 2 / 3, 1.0)),
+    ("ctrl+alt+Return", (0.0, 0.0, 1.0, 1.0)),  # "maximize": the whole work area with the gap
+)
+
 
 # ---- the emulated Mac ----------------------------------------------------------------------
 
@@ -178,6 +190,19 @@ def journey_wm_shortcut_places_focused_window(h):
         h.x("xdotool", "key", "ctrl+alt+Left")
         wait_frame(h, env, window, want, f"{app['name']}'s window on the {step}")
         unchanged(before, frames(machine(h, env)), window)
+
+
+def journey_wm_shortcut_keys(h):
+    """The arrows, letters and Enter of the window shortcuts reach their placements."""
+    env = h.new_home("keys")
+    gap = set_gap(h, env, 8)
+    start(h, env)
+    doc = machine(h, env)
+    window = application(doc, doc["frontmost_pid"])["focused_window"]
+    for keys, zone in ZONE_KEYS:
+        want = expected_frame(machine(h, env), window, zone, gap)
+        h.x("xdotool", "key", keys)
+        wait_frame(h, env, window, want, keys)
 
 
 def journey_wm_menu_places_last_frontmost(h):

@@ -123,10 +123,11 @@ def unchanged(before, after, moved):
         raise Failure(f"windows {changed} moved too: {[after[w] for w in changed]}")
 
 
-def tracker_passes(h, env, count=2):
+def tracker_passes(h, env, count=3):
     """Waits until the program asked AppKit for the frontmost application count more times.
     A fault that fires count times and then removes itself marks the queries; the tracker makes
-    them one after the other, so once the last fired the first answer was acted upon."""
+    them one after the other, so once the last fired the earlier answers were acted upon (unless
+    each came later than the tracker's 3 s wait)."""
     mac(h, env, "fault", json.dumps({"call": "appkit.frontmost_application", "kind": "slow",
                                      "delay_ms": 0, "times": count}))
 

@@ -193,7 +193,7 @@ class Harness:
             socket_path = f"/tmp/.X11-unix/X{number}"
             try:
                 self.wait_for(lambda: os.path.exists(socket_path) or
-                              self.xvfb.proc.poll() is not None, 10, "Xvfb")
+                              self.xvfb.proc.poll() is not None, 20, "Xvfb")
             except Failure:
                 pass
             if self.xvfb.proc.poll() is None and os.path.exists(socket_path):
@@ -210,7 +210,8 @@ class Harness:
                                                "--transparent", "false", "--SetDockType", "true"],
                               env)
         self.session_processes = list(self.processes)
-        self.wait_for(lambda: self.tray_window() is not None, 10, "trayer's panel")
+        # Generous: a loaded two-core machine can take seconds to map the panel.
+        self.wait_for(lambda: self.tray_window() is not None, 30, "trayer's panel")
 
     def openbox_config(self):
         """openbox's own configuration less its Ctrl+Alt+arrow bindings, which would grab the

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <optional>
 
+#include "support/utf8.hpp"
+
 namespace lumivane::tools::applescript {
 namespace {
 
@@ -87,16 +89,7 @@ std::expected<std::vector<Token>, SyntaxError> tokenize(std::string_view script)
   return tokens;
 }
 
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+bool same_word(std::string_view a, std::string_view b) { return equals_ignoring_ascii_case(a, b); }
 
 // A statement's shape: words match case-insensitively; 'NAME' a string naming that
 // application (case-insensitively, as AppleScript finds applications); $bool, $int, $text and

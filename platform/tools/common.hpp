@@ -29,8 +29,6 @@ std::string number_text(double value);
 // The member `key` of an object, or nullptr (also when `object` is not an object).
 const machine::Document* member(const machine::Document* object, std::string_view key);
 
-bool equals_ignoring_case(std::string_view a, std::string_view b);
-
 // Whether a process still runs (a pid of 0 or less never does).
 bool process_runs(long long pid);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/tools/common.hpp"
+#include "support/utf8.hpp"
 
 namespace lumivane::tools {
 namespace {
@@ -37,8 +38,10 @@ std::string value_text(const machine::Document& value) {
 std::optional<machine::Document> parse_value(std::string_view type, const std::string& text) {
   if (type == "-string") return machine::Document(text);
   if (type == "-bool" || type == "-boolean") {
-    if (equals_ignoring_case(text, "true") || equals_ignoring_case(text, "yes")) return true;
-    if (equals_ignoring_case(text, "false") || equals_ignoring_case(text, "no")) return false;
+    if (equals_ignoring_ascii_case(text, "true") || equals_ignoring_ascii_case(text, "yes"))
+      return true;
+    if (equals_ignoring_ascii_case(text, "false") || equals_ignoring_ascii_case(text, "no"))
+      return false;
     return std::nullopt;
   }
   if (type == "-int" || type == "-integer") {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/tools/common.hpp"
+#include "support/utf8.hpp"
 
 namespace lumivane::tools {
 namespace {
@@ -134,8 +135,8 @@ Outcome run_networksetup(const Args& args) {
     return ok("Wi-Fi Power (" + args[1] + "): " + (on ? "On" : "Off") + "\n");
   }
   if (args.size() == 3 && args[0] == "-setairportpower") {
-    const bool on = equals_ignoring_case(args[2], "on");
-    if (!on && !equals_ignoring_case(args[2], "off")) {
+    const bool on = equals_ignoring_ascii_case(args[2], "on");
+    if (!on && !equals_ignoring_ascii_case(args[2], "off")) {
       return fail("Usage: networksetup -setairportpower <device name> <on off>\n");
     }
     if (wifi_port(args[1]) == nullptr) return not_wifi(args[1]);
@@ -248,7 +249,7 @@ Outcome run_open(const Args& args) {
       static constexpr std::string_view kKnown[] = {"http", "https", "mailto",
                                                     "tel",  "file",  "x-apple.systempreferences"};
       if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](std::string_view known) {
-            return equals_ignoring_case(scheme, known);
+            return equals_ignoring_ascii_case(scheme, known);
           }) == std::end(kKnown)) {
         return fail("No application knows how to open URL " + target +
                     " (Error Domain=NSOSStatusErrorDomain Code=-10814 \"kLSApplicationNotFoundErr: "

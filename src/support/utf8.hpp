@@ -12,4 +12,7 @@ std::string lossy_utf8(std::string_view bytes);
 // The text without the Unicode White_Space characters at either end. Expects valid UTF-8.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether the two texts are equal once ASCII letters are folded to one case.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 }  // namespace lumivane

@@ -36,5 +36,13 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_white_space(text), trimmed) << text;
 }
 
+TEST(EqualsIgnoringAsciiCase, FoldsAsciiLettersOnly) {
+  EXPECT_TRUE(equals_ignoring_ascii_case("Down", "down"));
+  EXPECT_TRUE(equals_ignoring_ascii_case("", ""));
+  EXPECT_FALSE(equals_ignoring_ascii_case("down", "dow"));
+  EXPECT_FALSE(equals_ignoring_ascii_case("[", "{"));  // 0x5B and 0x7B differ by the case bit
+  EXPECT_FALSE(equals_ignoring_ascii_case("\xc3\x89", "\xc3\xa9"));  // É and é stay apart
+}
+
 }  // namespace
 }  // namespace lumivane

@@ -79,10 +79,8 @@ void run(const ShellBackend& backend) {
 void exit_work() {
   if (!setup_started.load()) return;
   keep_awake(false);
-  if (setup_started.load()) {
-    ensure_store_writer();
-    save_settings_file();
-  }
+  ensure_store_writer();
+  save_settings_file();
 }
 
 void on_run_event(shell::App& /*app*/, shell::RunEvent event) {

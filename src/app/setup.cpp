@@ -13,7 +13,7 @@
 #include "app/main_thread.hpp"
 #include "app/main_window.hpp"
 #include "app/program_main.hpp"
-#include "app/threads.hpp"
+#include "support/threads.hpp"
 #include "app/tray.hpp"
 #include "app/tray_menu.hpp"
 #include "mac/commands/keep_awake.hpp"

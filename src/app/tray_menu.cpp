@@ -7,7 +7,7 @@
 
 #include "app/main_window.hpp"
 #include "app/program_main.hpp"
-#include "app/threads.hpp"
+#include "support/threads.hpp"
 #include "commands/events.hpp"
 #include "mac/wm/frontmost.hpp"
 #include "mac/wm/placement.hpp"

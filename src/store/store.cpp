@@ -1,15 +1,11 @@
 #include "store/store.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "store/data_file.hpp"
 #include "store/settings_json.hpp"
 #include "support/home.hpp"
+#include "support/threads.hpp"
 
 namespace lumivane {
 
@@ -148,16 +144,6 @@ namespace {
 std::once_flag store_once;
 SettingsStore* the_store = nullptr;  // leaked on purpose: the writer thread outlives main
 
-void writer_thread_body() {
-  try {
-    the_store->run_writer();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "settings writer stopped: %s\n", error.what());
-  } catch (...) {
-    std::fprintf(stderr, "settings writer stopped\n");
-  }
-}
-
 }  // namespace
 
 void start_store(bool another_instance_running) {
@@ -166,12 +152,7 @@ void start_store(bool another_instance_running) {
     options.data_path = default_data_path();
     options.tidy_siblings = !another_instance_running;
     the_store = new SettingsStore(std::move(options));
-    try {
-      std::thread(writer_thread_body).detach();
-    } catch (const std::system_error&) {
-      std::fputs("failed to spawn thread\n", stderr);
-      std::abort();
-    }
+    spawn_detached("settings writer", [] { the_store->run_writer(); });
   });
 }
 

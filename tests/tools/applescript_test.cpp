@@ -4,23 +4,10 @@
 
 #include <random>
 
+#include "fixture.hpp"
+
 namespace lumivane::tools::applescript {
 namespace {
-
-// The AppleScript string the program builds for a path: backslashes doubled, then quotes
-// escaped, between quotes.
-std::string literal(std::string_view path) {
-  std::string text = "\"";
-  for (char c : path) {
-    if (c == '\\')
-      text += "\\\\";
-    else if (c == '"')
-      text += "\\\"";
-    else
-      text += c;
-  }
-  return text + "\"";
-}
 
 TEST(AppleScript, AnyEscapedPathReadsBackExactly) {
   std::mt19937 random(7);
@@ -31,7 +18,7 @@ TEST(AppleScript, AnyEscapedPathReadsBackExactly) {
     for (int i = 0; i < length; ++i) path += alphabet[random() % alphabet.size()];
     const auto statement =
         parse("tell application \"System Events\" to tell every desktop to set picture to " +
-              literal(path));
+              applescript_literal(path));
     ASSERT_TRUE(statement) << path << ": " << statement.error().message;
     EXPECT_EQ(statement->action, Action::set_every_desktop_picture);
     EXPECT_EQ(statement->text, path);

@@ -25,6 +25,21 @@ inline std::string show(const Result& result) {
 inline std::string ok(std::string text) { return show(Result(std::move(text))); }
 inline std::string failed(std::string text) { return show(std::unexpected(std::move(text))); }
 
+// The AppleScript string the program builds for a path: backslashes doubled, then quotes
+// escaped, between quotes.
+inline std::string applescript_literal(std::string_view path) {
+  std::string text = "\"";
+  for (char c : path) {
+    if (c == '\\')
+      text += "\\\\";
+    else if (c == '"')
+      text += "\\\"";
+    else
+      text += c;
+  }
+  return text + "\"";
+}
+
 class ToolsTest : public ::testing::Test {
  protected:
   // The state as the tools left it.

@@ -78,20 +78,6 @@ TEST_F(ToolsTest, ArgumentsArriveWholeAndAreLoggedExactly) {
 
 // ---- osascript --------------------------------------------------------------------------
 
-std::string escaped(std::string_view path) {
-  // The AppleScript string the program builds for a picture path.
-  std::string text;
-  for (char c : path) {
-    if (c == '\\')
-      text += "\\\\";
-    else if (c == '"')
-      text += "\\\"";
-    else
-      text += c;
-  }
-  return "\"" + text + "\"";
-}
-
 TEST_F(ToolsTest, OsascriptRunsTheSystemEventsStatements) {
   const std::string se = "tell application \"System Events\" to ";
   ASSERT_TRUE(run_osascript(se + "tell appearance preferences to set dark mode to true"));
@@ -135,12 +121,12 @@ TEST_F(ToolsTest, OsascriptGetsAndSetsDesktopPictures) {
     SCOPED_TRACE(path);
     ASSERT_EQ(show(run_osascript("tell application \"System Events\" to tell desktop 2 to set "
                                  "picture to " +
-                                 escaped(path))),
+                                 applescript_literal(path))),
               ok(""));
     EXPECT_EQ(state()["displays"][1]["desktop_picture"], path);
     ASSERT_TRUE(run_osascript(
         "tell application \"System Events\" to tell every desktop to set picture to " +
-        escaped(path)));
+        applescript_literal(path)));
     EXPECT_EQ(state()["displays"][0]["desktop_picture"], path);
     EXPECT_EQ(state()["displays"][1]["desktop_picture"], path);
   }

@@ -1,4 +1,7 @@
+// The program's composition root: the GTK shell underneath, the emulated Mac attached once the
+// instance is known to go on running (a second launch ends inside the build).
 #include "app/program_main.hpp"
+#include "platform/mac/attach.hpp"
 #include "platform/shell/gtk/gtk_app.hpp"
 
 int main(int argc, char** argv) {
@@ -7,7 +10,12 @@ int main(int argc, char** argv) {
       .another_instance_running = &gtk::another_instance_running,
       .build =
           [](lumivane::shell::Hooks hooks, std::vector<std::string> args) {
-            return gtk::build(std::move(hooks), gtk::Options{.args = std::move(args)});
+            auto app = gtk::build(std::move(hooks), gtk::Options{.args = std::move(args)});
+            if (app) {
+              lumivane::shell::App* handle = *app;
+              lumivane::mac::attach([handle] { return handle->is_main_thread(); });
+            }
+            return app;
           },
       .run = [](lumivane::shell::App& app) { gtk::run(app); },
   };

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/compose.hpp"
 #include "commands/dispatch.hpp"
 #include "commands/table.hpp"
 #include "platform/shell/fake/fake_app.hpp"
@@ -15,12 +16,17 @@ using lumivane::shell::Call;
 using lumivane::shell::FakeApp;
 using lumivane::shell::Reply;
 
+// The program's command table, installed as the program does before its first command.
 lumivane::shell::FakeApp& bench_app() {
-  static auto* app = new FakeApp;
+  static auto* app = [] {
+    lumivane::app::compose_application();
+    return new FakeApp;
+  }();
   return *app;
 }
 
 void BM_FindCommand(benchmark::State& state) {
+  bench_app();
   for (auto _ : state) {
     benchmark::DoNotOptimize(lumivane::commands::find_command("set_default_audio"));
     benchmark::DoNotOptimize(lumivane::commands::find_command("restore_layout_profile"));

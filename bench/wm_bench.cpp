@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/main_thread.hpp"
 #include "mac/wm/placement.hpp"
 #include "mac/wm/shortcuts.hpp"
 #include "platform/mac/machine.hpp"
 #include "platform/shell/fake/fake_app.hpp"
+#include "runtime/main_thread.hpp"
 #include "store/store.hpp"
 
 namespace {

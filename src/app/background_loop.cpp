@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/tray.hpp"
-#include "commands/events.hpp"
+#include "runtime/events.hpp"
 
 namespace lumivane {
 

@@ -1,19 +1,15 @@
 #include "app/program_main.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "app/app_context.hpp"
+#include "app/compose.hpp"
 #include "app/main_window.hpp"
 #include "app/setup.hpp"
 #include "commands/dispatch.hpp"
-#include "mac/commands/keep_awake.hpp"
 #include "mac/wm/shortcuts.hpp"
-#include "platform/mac/appkit.hpp"
-#include "platform/mac/machine.hpp"
 #include "store/store.hpp"
 
 namespace lumivane {
@@ -55,6 +51,7 @@ void run(const ShellBackend& backend) {
   // The store comes first; a second launch must not tidy the running instance's files.
   start_store(backend.another_instance_running());
   ensure_store_writer();
+  app::compose_application();
 
   install_app_context(make_app_context_on_large_stack());
 
@@ -64,23 +61,13 @@ void run(const ShellBackend& backend) {
     std::fflush(nullptr);
     std::_Exit(101);
   }
-  shell::App* handle = *app;
-  // Only the instance that goes on to run: AppKit's main thread is the shell's, and the
-  // emulated Mac's own application entry is this process.
-  mac::appkit::set_main_thread_probe([handle] { return handle->is_main_thread(); });
-  if (auto attached = mac::machine::attach_program(::getpid()); !attached) {
-    std::fprintf(stderr, "lumivane: emulated Mac: %s\n", attached.error().c_str());
-  }
-  backend.run(*handle);
+  backend.run(**app);
   std::fflush(nullptr);
   std::_Exit(0);
 }
 
 void exit_work() {
-  if (!setup_started.load()) return;
-  keep_awake(false);
-  ensure_store_writer();
-  save_settings_file();
+  if (setup_started.load()) app::finish_application();
 }
 
 void on_run_event(shell::App& /*app*/, shell::RunEvent event) {

@@ -10,17 +10,17 @@
 
 #include "app/app_context.hpp"
 #include "app/background_loop.hpp"
-#include "app/main_thread.hpp"
 #include "app/main_window.hpp"
 #include "app/program_main.hpp"
-#include "support/threads.hpp"
 #include "app/tray.hpp"
 #include "app/tray_menu.hpp"
-#include "mac/commands/keep_awake.hpp"
+#include "mac/system/keep_awake.hpp"
 #include "mac/wm/frontmost.hpp"
 #include "mac/wm/shortcuts.hpp"
+#include "runtime/main_thread.hpp"
 #include "store/store.hpp"
 #include "support/home.hpp"
+#include "support/threads.hpp"
 
 namespace lumivane {
 namespace {
@@ -131,7 +131,7 @@ std::expected<void, std::string> app_setup(shell::App& app) {
   register_shortcuts(app);
   store_main_app_handle(app);
   spawn_detached("frontmost tracker", [] { wm::frontmost_tracker(); });
-  if (settings_snapshot().power.keep_awake) keep_awake(true);
+  if (settings_snapshot().power.keep_awake) system::keep_awake(true);
   spawn_detached("periodic loop", [&app] { background_loop(app); });
   spawn_detached("icon blink", [&app] { tray_blink_loop(app); });
 

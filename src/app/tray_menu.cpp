@@ -7,10 +7,10 @@
 
 #include "app/main_window.hpp"
 #include "app/program_main.hpp"
-#include "support/threads.hpp"
-#include "commands/events.hpp"
 #include "mac/wm/frontmost.hpp"
 #include "mac/wm/placement.hpp"
+#include "runtime/events.hpp"
+#include "support/threads.hpp"
 
 namespace lumivane {
 namespace {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "commands/table.hpp"
 #include "store/settings.hpp"
@@ -32,5 +33,32 @@ std::expected<Settings, std::string> settings_arg(const Context& call, std::stri
 
 // "invalid args `k` for command `c`: " followed by the cause.
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view cause);
+
+template <class>
+inline constexpr bool unsupported_argument = false;
+
+// The reader above for a body's parameter type (see bind.hpp).
+template <class T>
+std::expected<T, std::string> read_arg(const Context& call, std::string_view key) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return text_arg(call, key);
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    return optional_text_arg(call, key);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return bool_arg(call, key);
+  } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+    return u8_arg(call, key);
+  } else if constexpr (std::is_same_v<T, float>) {
+    return f32_arg(call, key);
+  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+    return json_arg(call, key);
+  } else if constexpr (std::is_same_v<T, Zone>) {
+    return zone_arg(call, key);
+  } else if constexpr (std::is_same_v<T, Settings>) {
+    return settings_arg(call, key);
+  } else {
+    static_assert(unsupported_argument<T>, "no reader for this argument type");
+  }
+}
 
 }  // namespace lumivane::commands

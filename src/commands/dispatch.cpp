@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/runtime.hpp"
 #include "commands/table.hpp"
+#include "runtime/tasks.hpp"
 
 namespace lumivane::commands {
 namespace {
@@ -74,8 +74,8 @@ void dispatch(const Row& row_ref, shell::Call& call) {
   // Shared so that, when no thread takes the work, the call is still here to be answered.
   auto owned = std::make_shared<shell::Call>(std::move(call));
   auto work = [row, owned] { run(*row, *owned); };
-  const bool started =
-      row->kind == Kind::network ? spawn_blocking(std::move(work)) : spawn_task(std::move(work));
+  const bool started = row->kind == Kind::network ? runtime::spawn_blocking(std::move(work))
+                                                  : runtime::spawn_task(std::move(work));
   if (!started) {
     std::string text = "Impossible de lancer la commande ";
     text.append(row->name);

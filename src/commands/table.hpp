@@ -1,4 +1,4 @@
-// The command table: one row per command, supplied by the folder that owns the command.
+// The command table: one row per command, supplied by the feature that owns the command.
 #pragma once
 
 #include <expected>
@@ -36,20 +36,19 @@ struct Row {
   Body body;
 };
 
-// Each folder that owns commands exposes its rows from a header named command_rows.hpp:
-//   src/app/command_rows.hpp           lumivane::app::command_rows()
-//   src/mac/wm/command_rows.hpp        lumivane::wm::command_rows()
-//   src/mac/displays/command_rows.hpp  lumivane::displays::command_rows()
-//   src/mac/commands/command_rows.hpp  lumivane::system::command_rows()
-//   src/update/command_rows.hpp        lumivane::update::command_rows()
-// each declaring `std::span<const commands::Row> command_rows();`. The build joins the rows of
-// the folders that have that header; a folder without it has no commands yet.
+// A feature's rows. The application lists every feature's function in one place and installs
+// the list before the first call (see src/app/command_list.cpp).
+using RowSource = std::span<const Row> (*)();
 
-// Every row of the program, in no particular order.
+// Builds the table from `sources`. Only the first call counts; a malformed or repeated name
+// stops the program at once, since it is a fault of the build itself.
+void install_command_table(std::span<const RowSource> sources);
+
+// Every installed row, sorted by name length, then bytes; empty before installation.
 std::span<const Row* const> all_rows();
 
-// The row named exactly `name`, or nullptr. Looks at names of that length only; allocates
-// nothing.
+// The row named exactly `name`, or nullptr (always before installation). Looks at names of
+// that length only; allocates nothing.
 const Row* find_command(std::string_view name);
 
 // "null", the answer of a body with nothing to say.

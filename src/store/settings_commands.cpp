@@ -8,10 +8,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "app/login_item.hpp"
-#include "app/tray.hpp"
-#include "mac/commands/keep_awake.hpp"
-#include "mac/wm/shortcuts.hpp"
 #include "store/data_file.hpp"
 #include "store/settings_json.hpp"
 #include "store/store.hpp"
@@ -28,6 +24,11 @@ namespace {
 std::mutex& apply_turn() {
   static auto* turn = new std::mutex;
   return *turn;
+}
+
+SettingsEffects& effects() {
+  static auto* installed = new SettingsEffects;
+  return *installed;
 }
 
 std::expected<std::string, std::string> answer(std::expected<Settings, std::string> settings) {
@@ -80,22 +81,31 @@ std::expected<void, std::string> write_through_sibling(const std::filesystem::pa
 
 }  // namespace
 
+void install_settings_effects(SettingsEffects installed) {
+  std::lock_guard turn(apply_turn());
+  effects() = installed;
+}
+
 std::expected<Settings, std::string> apply_settings(shell::App& app, Settings settings) {
   Settings applied;
+  void (*after_apply)(shell::App&) = nullptr;
   {
     std::lock_guard turn(apply_turn());
+    const SettingsEffects& effect = effects();
+    after_apply = effect.after_apply;
     const Settings old = settings_snapshot();
     auto replaced = settings_store().replace(std::move(settings));
     if (!replaced) return replaced;
     applied = std::move(*replaced);
     mark_settings_dirty();
-    if (applied.power.keep_awake != old.power.keep_awake) keep_awake(applied.power.keep_awake);
-    if (applied.general.autostart != old.general.autostart) {
-      (void)set_login_item(applied.general.autostart);  // the stored value stays as applied
+    if (effect.keep_awake != nullptr && applied.power.keep_awake != old.power.keep_awake) {
+      effect.keep_awake(applied.power.keep_awake);
+    }
+    if (effect.login_item != nullptr && applied.general.autostart != old.general.autostart) {
+      (void)effect.login_item(applied.general.autostart);  // the stored value stays as applied
     }
   }
-  register_shortcuts(app);
-  refresh_tray(app);
+  if (after_apply != nullptr) after_apply(app);
   return applied;
 }
 

@@ -11,10 +11,22 @@
 
 namespace lumivane {
 
+// What applying settings sets off outside the store; the application installs it (the store
+// knows nothing of keep-awake, the login item, shortcuts or the menu-bar icon). A missing
+// effect is skipped.
+struct SettingsEffects {
+  void (*keep_awake)(bool on) = nullptr;
+  std::expected<void, std::string> (*login_item)(bool on) = nullptr;
+  // After the change, outside the turn: shortcuts registered again, the icon refreshed.
+  void (*after_apply)(shell::App& app) = nullptr;
+};
+// Before the first apply; a later call replaces the effects.
+void install_settings_effects(SettingsEffects effects);
+
 // Replaces the stored document (version 1), marks the store changed, switches keep-awake and
-// the login item when they changed (a login-item failure is ignored), registers the shortcuts
-// again and refreshes the menu-bar icon. Answers the stored copy, or
-// "poisoned lock: another task failed inside" with nothing changed.
+// the login item when they changed (a login-item failure is ignored), then runs the effects'
+// after_apply. Answers the stored copy, or "poisoned lock: another task failed inside" with
+// nothing changed.
 std::expected<Settings, std::string> apply_settings(shell::App& app, Settings settings);
 
 // The `settings` argument of save_settings, already parsed (keys in byte order). The failure

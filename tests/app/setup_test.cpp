@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/main_thread.hpp"
 #include "app/main_window.hpp"
 #include "app/program_main.hpp"
 #include "commands/dispatch.hpp"
 #include "platform/shell/fake/fake_app.hpp"
+#include "runtime/main_thread.hpp"
 #include "store/store.hpp"
 
 namespace lumivane {

@@ -12,8 +12,8 @@
 
 #include "app/main_window.hpp"
 #include "calls.hpp"
-#include "commands/builtins.hpp"
 #include "commands/stubs/stubs.hpp"
+#include "runtime/events.hpp"
 
 namespace lumivane::commands {
 namespace {

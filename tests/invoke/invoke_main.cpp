@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_thread.hpp"
+#include "app/compose.hpp"
 #include "commands/dispatch.hpp"
 #include "json/parse.hpp"
 #include "json/writer.hpp"
-#include "mac/commands/keep_awake.hpp"
 #include "platform/mac/attach.hpp"
 #include "platform/shell/fake/fake_app.hpp"
+#include "runtime/main_thread.hpp"
 #include "store/store.hpp"
 
 namespace {
@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   }
 
   lumivane::ensure_store_writer();
+  lumivane::app::compose_application();
   lumivane::shell::Hooks hooks;
   hooks.invoke = lumivane::commands::invoke_handler;
   auto& app = *new FakeApp(std::move(hooks));
@@ -127,8 +128,7 @@ int main(int argc, char** argv) {
   }
 
   // The exit work, as the application runs it when its event loop ends.
-  lumivane::keep_awake(false);
-  lumivane::save_settings_file();
+  lumivane::app::finish_application();
   app.serve_pending();
   std::fflush(stdout);
   std::_Exit(0);

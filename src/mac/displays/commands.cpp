@@ -1,27 +1,28 @@
-#include <array>
+#include "mac/displays/commands.hpp"
 
-#include "mac/displays/command_rows.hpp"
+#include "commands/bind.hpp"
 #include "mac/displays/display_list.hpp"
 #include "mac/displays/monitor_list.hpp"
 
 namespace lumivane::displays {
 namespace {
 
-commands::Outcome list_displays(const commands::Context&) {
-  return displays_json(enumerate_displays());
-}
+using commands::bind;
+using commands::Kind;
+using commands::Outcome;
+using commands::Row;
 
-commands::Outcome list_monitors(const commands::Context&) {
-  return monitors_json(enumerate_monitors());
-}
+Outcome list_displays() { return displays_json(enumerate_displays()); }
 
-constexpr std::array rows{
-    commands::Row{"list_displays", commands::Kind::task, &list_displays},
-    commands::Row{"list_monitors", commands::Kind::task, &list_monitors},
+Outcome list_monitors() { return monitors_json(enumerate_monitors()); }
+
+constexpr Row rows[] = {
+    Row{"list_displays", Kind::task, bind<&list_displays>},
+    Row{"list_monitors", Kind::task, bind<&list_monitors>},
 };
 
 }  // namespace
 
-std::span<const commands::Row> command_rows() { return rows; }
+std::span<const Row> command_rows() { return rows; }
 
 }  // namespace lumivane::displays

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/main_thread.hpp"
 #include "platform/mac/appkit.hpp"
 #include "platform/mac/cg.hpp"
+#include "runtime/main_thread.hpp"
 
 namespace lumivane::displays {
 

@@ -8,9 +8,9 @@
 #include <exception>
 #include <thread>
 
-#include "app/main_thread.hpp"
 #include "mac/wm/texts.hpp"
 #include "platform/mac/appkit.hpp"
+#include "runtime/main_thread.hpp"
 
 namespace lumivane::wm {
 namespace appkit = mac::appkit;

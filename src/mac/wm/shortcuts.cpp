@@ -10,13 +10,13 @@
 #include <thread>
 #include <utility>
 
-#include "commands/builtins.hpp"
-#include "commands/events.hpp"
+#include "app/builtins.hpp"
 #include "json/writer.hpp"
-#include "mac/commands/scenarios.hpp"
-#include "mac/commands/sound.hpp"
+#include "mac/system/scenarios.hpp"
+#include "mac/system/sound.hpp"
 #include "mac/wm/frontmost.hpp"
 #include "mac/wm/placement.hpp"
+#include "runtime/events.hpp"
 #include "store/store.hpp"
 #include "support/utf8.hpp"
 
@@ -136,7 +136,7 @@ void run_scenario_by_id(const std::string& id) {
   const Settings settings = settings_snapshot();
   for (const auto& scenario : settings.scenarios) {
     if (scenario.id == id) {
-      (void)apply_scenario_actions(scenario);
+      (void)system::apply_scenario_actions(scenario);
       return;
     }
   }
@@ -235,7 +235,7 @@ void handle_shortcut(shell::App& app, const ShortcutAction& action) {
     }
     void operator()(const HideOtherApps&) const { (void)hide_other_apps(); }
     void operator()(const ToggleMic&) const {
-      if (auto muted = toggle_default_input_mute()) emit_mic_toggled(app, *muted);
+      if (auto muted = system::toggle_default_input_mute()) emit_mic_toggled(app, *muted);
     }
     void operator()(const RunScenario& scenario) const { run_scenario_by_id(scenario.id); }
   };

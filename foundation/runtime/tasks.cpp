@@ -1,0 +1,107 @@
+#include "runtime/tasks.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace lumivane::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Pool {
+ public:
+  Pool(const char* name, std::size_t core) : name_(name), core_(core) {}
+
+  bool submit(std::move_only_function<void()> work) {
+    std::unique_lock lock(mutex_);
+    queue_.push_back(std::move(work));
+    // Every queued piece of work has a waiting thread to take it, or a new one starts.
+    if (idle_ >= queue_.size()) {
+      lock.unlock();
+      wake_.notify_one();
+      return true;
+    }
+    try {
+      std::thread([this] { serve(); }).detach();
+      ++threads_;
+      return true;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s pool: cannot start a thread: %s\n", name_, e.what());
+      if (threads_ > 0) return true;  // a running thread will take it in turn
+      queue_.pop_back();
+      return false;
+    }
+  }
+
+ private:
+  void serve() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      ++idle_;
+      const bool got = wake_.wait_for(lock, 30s, [this] { return !queue_.empty(); });
+      --idle_;
+      if (!got) {
+        if (threads_ > core_) {
+          --threads_;
+          return;
+        }
+        continue;
+      }
+      auto work = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      try {
+        work();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s pool: work threw: %s\n", name_, e.what());
+      } catch (...) {
+        std::fprintf(stderr, "%s pool: work threw\n", name_);
+      }
+      work = nullptr;  // its captures go before the thread waits again
+      lock.lock();
+    }
+  }
+
+  const char* name_;
+  std::size_t core_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::move_only_function<void()>> queue_;
+  std::size_t idle_ = 0;
+  std::size_t threads_ = 0;
+};
+
+std::size_t core_threads() {
+  const auto cores = std::thread::hardware_concurrency();
+  return cores < 2 ? 2 : cores;
+}
+
+// Never destroyed: detached threads may still be serving when static destructors run.
+Pool& task_pool() {
+  static Pool* pool = new Pool("task", core_threads());
+  return *pool;
+}
+
+Pool& blocking_pool() {
+  static Pool* pool = new Pool("blocking", 2);
+  return *pool;
+}
+
+}  // namespace
+
+bool spawn_task(std::move_only_function<void()> work) {
+  return task_pool().submit(std::move(work));
+}
+
+bool spawn_blocking(std::move_only_function<void()> work) {
+  return blocking_pool().submit(std::move(work));
+}
+
+}  // namespace lumivane::runtime

@@ -1,0 +1,49 @@
+#include "app/compose.hpp"
+
+#include <array>
+
+#include "app/builtins.hpp"
+#include "app/commands.hpp"
+#include "app/login_item.hpp"
+#include "app/tray.hpp"
+#include "commands/stubs/stubs.hpp"
+#include "mac/displays/commands.hpp"
+#include "mac/system/keep_awake.hpp"
+#include "mac/wm/commands.hpp"
+#include "mac/wm/shortcuts.hpp"
+#include "store/settings_commands.hpp"
+#include "store/store.hpp"
+
+namespace lumivane::app {
+namespace {
+
+constexpr std::array<commands::RowSource, 6> sources{
+    &builtin_rows,     &settings_rows,          &command_rows,
+    &wm::command_rows, &displays::command_rows, &commands::windows_edition_rows,
+};
+
+void after_settings_applied(shell::App& app) {
+  register_shortcuts(app);
+  refresh_tray(app);
+}
+
+}  // namespace
+
+std::span<const commands::RowSource> command_sources() { return sources; }
+
+void compose_application() {
+  commands::install_command_table(sources);
+  install_settings_effects({
+      .keep_awake = &system::keep_awake,
+      .login_item = &set_login_item,
+      .after_apply = &after_settings_applied,
+  });
+}
+
+void finish_application() {
+  system::keep_awake(false);
+  ensure_store_writer();
+  save_settings_file();
+}
+
+}  // namespace lumivane::app

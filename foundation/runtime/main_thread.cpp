@@ -10,6 +10,8 @@ namespace lumivane {
 namespace {
 
 std::atomic<shell::App*> stored_handle{nullptr};
+std::atomic<std::chrono::nanoseconds::rep> wait_ns{
+    std::chrono::nanoseconds(std::chrono::seconds(3)).count()};
 
 // The one-shot channel: the main thread's side marks it when the work is done or dropped.
 struct Channel {
@@ -42,6 +44,14 @@ shell::App* main_app_handle() { return stored_handle.load(std::memory_order_acqu
 void store_main_app_handle(shell::App& app) {
   shell::App* empty = nullptr;
   stored_handle.compare_exchange_strong(empty, &app, std::memory_order_acq_rel);
+}
+
+std::chrono::nanoseconds main_thread_wait() {
+  return std::chrono::nanoseconds(wait_ns.load(std::memory_order_relaxed));
+}
+
+void set_main_thread_wait(std::chrono::nanoseconds wait) {
+  wait_ns.store(wait.count(), std::memory_order_relaxed);
 }
 
 namespace detail {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "calls.hpp"
+#include "common/calls.hpp"
 #include "commands/dispatch.hpp"
 
 namespace lumivane::commands {

@@ -6,6 +6,8 @@
 // Prints one line per answer, in input order: "ok <compact JSON>" or "err <JSON string>", and
 // one line per event as it is sent: "event <name> <compact JSON>". At the end of the input it
 // runs the exit work (keep-awake off, pending settings written) and exits 0.
+// LUMIVANE_MAIN_THREAD_WAIT_MS, when set, replaces the 3 s main-thread wait (tests only).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Process tests shorten the main-thread wait rather than sleep through it.
+  if (const char* wait = std::getenv("LUMIVANE_MAIN_THREAD_WAIT_MS")) {
+    lumivane::set_main_thread_wait(std::chrono::milliseconds(std::atoi(wait)));
+  }
   lumivane::ensure_store_writer();
   lumivane::app::compose_application();
   lumivane::shell::Hooks hooks;

@@ -54,11 +54,14 @@ TEST(MainThreadRunner, AnswersThroughTheStoredHandle) {
   EXPECT_EQ(ask_from_worker(*app, [] { return 2; }), std::nullopt);
   app->set_loop_gone(false);
 
-  // Nobody serves the loop: nothing after 3 s.
+  // Nobody serves the loop: nothing after the wait (3 s in the program, shortened here).
+  EXPECT_EQ(main_thread_wait(), 3s);
+  set_main_thread_wait(300ms);
   const auto waited = std::chrono::steady_clock::now();
   auto late = std::async(std::launch::async, [] { return query_main_thread([] { return 3; }); });
   EXPECT_EQ(late.get(), std::nullopt);
-  EXPECT_GE(std::chrono::steady_clock::now() - waited, 2900ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - waited, 290ms);
+  set_main_thread_wait(3s);
   app->serve_pending();  // the late query still runs, harmlessly, when the loop comes back
 }
 

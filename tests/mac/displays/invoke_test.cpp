@@ -80,10 +80,13 @@ TEST(DisplayCommands, ShowAnAliasSavedJustBefore) {
 }
 
 TEST(DisplayCommands, NameDisplaysByTheirKindWhenTheScreensComeTooLate) {
-  // The main thread answers after 3.5 s: the list is made without screens, at once after 3 s.
+  // The main thread answers after 1.5 s: the list is made without screens once the wait (3 s in
+  // the program, 0.5 s here) is over.
+  ::setenv("LUMIVANE_MAIN_THREAD_WAIT_MS", "500", 1);
   const std::string out =
       invoke("list_displays\n",
-             {{{"call", "appkit.screens"}, {"kind", "slow"}, {"delay_ms", 3500}, {"times", 1}}});
+             {{{"call", "appkit.screens"}, {"kind", "slow"}, {"delay_ms", 1500}, {"times", 1}}});
+  ::unsetenv("LUMIVANE_MAIN_THREAD_WAIT_MS");
   EXPECT_NE(out.find(R"("name":"Écran intégré")"), std::string::npos) << out;
   EXPECT_NE(out.find(R"("model":"Écran intégré")"), std::string::npos) << out;
   EXPECT_NE(out.find(R"("name":"Écran externe")"), std::string::npos) << out;

@@ -16,6 +16,8 @@
 namespace lumivane::wm {
 namespace {
 
+using namespace std::chrono_literals;
+
 using testing::fake_app;
 using testing::MacTest;
 
@@ -47,8 +49,10 @@ TEST_F(MacTest, WithoutAFrontmostApplicationHidesThemAll) {
 }
 
 TEST_F(MacTest, HidingFailsWhenTheMainThreadIsBusyAndMayStillHappenLater) {
+  set_main_thread_wait(200ms);  // the program's 3 s, shortened
   auto asked = std::async(std::launch::async, [] { return hide_other_apps(); });
   const auto answer = asked.get();  // the main thread (this one) serves nothing meanwhile
+  set_main_thread_wait(3s);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), texts::hide_failed);
   EXPECT_TRUE(hidden_pids(state()).empty());

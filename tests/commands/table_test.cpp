@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "common/calls.hpp"
 #include "commands/dispatch.hpp"
+#include "common/calls.hpp"
 
 namespace lumivane::commands {
 namespace {

@@ -10,7 +10,6 @@
 #include <thread>
 #include <utility>
 
-#include "app/builtins.hpp"
 #include "json/writer.hpp"
 #include "mac/system/scenarios.hpp"
 #include "mac/system/sound.hpp"

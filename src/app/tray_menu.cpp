@@ -4,11 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <variant>
 
 #include "app/main_window.hpp"
 #include "app/program_main.hpp"
 #include "mac/wm/frontmost.hpp"
 #include "mac/wm/placement.hpp"
+#include "mac/wm/window_actions.hpp"
 #include "runtime/events.hpp"
 #include "support/threads.hpp"
 
@@ -17,17 +20,41 @@ namespace {
 
 using shell::MenuEntry;
 
-// A label: the text, a run of plain spaces and the shortcut's key glyphs.
-std::string label(std::string_view text, std::size_t spaces, std::string_view glyphs) {
-  std::string out(text);
-  out.append(spaces, ' ');
-  out.append(glyphs);
+// The text, then, when the row shows glyphs, its run of plain spaces and the keys' glyphs.
+std::string item_text(const wm::WindowActionRow& row) {
+  std::string out(row.menu_label);
+  if (!row.menu_glyphs) return out;
+  out.append(row.menu_spaces, ' ');
+  out.append(wm::key_glyphs(row.keys));
   return out;
 }
 
-MenuEntry zone_item(std::string_view text, std::size_t spaces, std::string_view glyphs, double x,
-                    double y, double w, double h) {
-  return MenuEntry::item(zone_menu_id(x, y, w, h), label(text, spaces, glyphs));
+std::string item_id(const wm::WindowOperation& operation) {
+  struct Visitor {
+    std::string operator()(const wm::PlaceZone& place) const {
+      return zone_menu_id(place.zone.x, place.zone.y, place.zone.w, place.zone.h);
+    }
+    std::string operator()(const wm::WindowAction& action) const {
+      return "a:" + std::string(action.name);
+    }
+    std::string operator()(const wm::HideOtherApps&) const { return "hide_others"; }
+  };
+  return std::visit(Visitor{}, operation);
+}
+
+// The window actions' items of one section, in table order.
+std::vector<MenuEntry> section_items(wm::MenuSection section) {
+  std::vector<MenuEntry> items;
+  for (const auto& row : wm::window_action_rows()) {
+    if (row.menu_section == section) {
+      items.push_back(MenuEntry::item(item_id(row.operation), item_text(row)));
+    }
+  }
+  return items;
+}
+
+void append_section(std::vector<MenuEntry>& menu, wm::MenuSection section) {
+  for (auto& item : section_items(section)) menu.push_back(std::move(item));
 }
 
 void append_number(std::string& out, double value) {
@@ -81,40 +108,20 @@ std::string zone_menu_id(double x, double y, double w, double h) {
 }
 
 std::vector<MenuEntry> build_tray_menu(shell::App& /*app*/) {
-  constexpr double third = 1.0 / 3.0;
-  constexpr double two_thirds = 2.0 / 3.0;
-  return {
-      MenuEntry::item("title", "Placer la dernière fenêtre utilisée", false),
-      zone_item("Moitié gauche", 7, "⌃⌥←", 0, 0, 0.5, 1),
-      zone_item("Moitié droite", 9, "⌃⌥→", 0.5, 0, 0.5, 1),
-      zone_item("Moitié haute", 9, "⌃⌥↑", 0, 0, 1, 0.5),
-      zone_item("Moitié basse", 9, "⌃⌥↓", 0, 0.5, 1, 0.5),
-      MenuEntry::submenu("Quarts",
-                         {
-                             zone_item("Haut gauche", 8, "⌃⌥U", 0, 0, 0.5, 0.5),
-                             zone_item("Haut droit", 11, "⌃⌥I", 0.5, 0, 0.5, 0.5),
-                             zone_item("Bas gauche", 10, "⌃⌥J", 0, 0.5, 0.5, 0.5),
-                             zone_item("Bas droit", 13, "⌃⌥K", 0.5, 0.5, 0.5, 0.5),
-                         }),
-      MenuEntry::submenu("Tiers",
-                         {
-                             zone_item("Premier tiers", 8, "⌃⌥D", 0, 0, third, 1),
-                             zone_item("Tiers central", 9, "⌃⌥F", third, 0, third, 1),
-                             zone_item("Dernier tiers", 9, "⌃⌥G", two_thirds, 0, third, 1),
-                             zone_item("Deux tiers gauche", 2, "⌃⌥E", 0, 0, two_thirds, 1),
-                             zone_item("Deux tiers droite", 4, "⌃⌥R", third, 0, two_thirds, 1),
-                         }),
-      MenuEntry::separator(),
-      MenuEntry::item("a:maximize", label("Plein écran", 12, "⌃⌥↩")),
-      MenuEntry::item("a:center", "Centrer"),
-      MenuEntry::item("a:next_monitor", label("Écran suivant", 9, "⌃⌥N")),
-      MenuEntry::item("a:prev_monitor", label("Écran précédent", 5, "⌃⌥B")),
-      MenuEntry::separator(),
-      MenuEntry::item("hide_others", "Masquer les autres applis"),
-      MenuEntry::separator(),
-      MenuEntry::item("open", "Ouvrir Lumivane"),
-      MenuEntry::item("quit", "Quitter Lumivane"),
-  };
+  using enum wm::MenuSection;
+  std::vector<MenuEntry> menu;
+  menu.push_back(MenuEntry::item("title", "Placer la dernière fenêtre utilisée", false));
+  append_section(menu, top);
+  menu.push_back(MenuEntry::submenu("Quarts", section_items(quarters)));
+  menu.push_back(MenuEntry::submenu("Tiers", section_items(thirds)));
+  menu.push_back(MenuEntry::separator());
+  append_section(menu, actions);
+  menu.push_back(MenuEntry::separator());
+  append_section(menu, others);
+  menu.push_back(MenuEntry::separator());
+  menu.push_back(MenuEntry::item("open", "Ouvrir Lumivane"));
+  menu.push_back(MenuEntry::item("quit", "Quitter Lumivane"));
+  return menu;
 }
 
 std::optional<double> read_menu_number(std::string_view piece) {

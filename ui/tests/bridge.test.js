@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 // Here the real bridge module runs, over a stand-in for the shell's page-side module.
-vi.unmock('@/shell/bridge.js');
+vi.unmock('@/bridge/bridge.js');
 const shell = vi.hoisted(() => ({
   invoke: vi.fn(),
   listen: vi.fn(),
@@ -11,9 +11,9 @@ const shell = vi.hoisted(() => ({
 }));
 vi.mock('@lumivane/shell', () => shell);
 
-const bridge = await import('@/shell/bridge.js');
-const dialog = await import('@/shell/dialog.js');
-const opener = await import('@/shell/opener.js');
+const bridge = await import('@/bridge/bridge.js');
+const dialog = await import('@/bridge/dialog.js');
+const opener = await import('@/bridge/opener.js');
 
 beforeEach(() => vi.clearAllMocks());
 

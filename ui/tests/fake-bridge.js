@@ -1,4 +1,4 @@
-// Stands in for src/shell/bridge.js: records every call, answers from a table, and lets a
+// Stands in for src/bridge/bridge.js: records every call, answers from a table, and lets a
 // test send native events and window focus changes.
 import { vi } from 'vitest';
 

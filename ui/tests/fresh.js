@@ -7,7 +7,7 @@ export async function fresh() {
   document.documentElement.removeAttribute('style');
   delete globalThis.__LMVN_THEME__;
   delete globalThis.__LMVN_OVERLAY__;
-  const { fake } = await import('@/shell/bridge.js');
+  const { fake } = await import('@/bridge/bridge.js');
   fake.reset();
   const core = await import('@/core/index.js');
   return { fake, ...core };

@@ -22,44 +22,13 @@
 namespace lumivane::wm {
 namespace {
 
-constexpr double third = 1.0 / 3.0;
-constexpr double two_thirds = 2.0 / 3.0;
+constexpr std::string_view microphone_keys = "Ctrl+Alt+Shift+M";
+constexpr std::string_view microphone_label = "Couper / réactiver le micro";
 
-struct FixedRow {
-  std::string_view keys;
-  std::string_view label;
-  ShortcutAction action;
-};
-
-const FixedRow microphone_row{"Ctrl+Alt+Shift+M", "Couper / réactiver le micro", ToggleMic{}};
-
-const std::vector<FixedRow>& window_rows() {
-  static const auto* rows = new std::vector<FixedRow>{
-      {"Ctrl+Alt+ArrowLeft", "Moitié gauche", PlaceZone{{0, 0, 0.5, 1}}},
-      {"Ctrl+Alt+ArrowRight", "Moitié droite", PlaceZone{{0.5, 0, 0.5, 1}}},
-      {"Ctrl+Alt+ArrowUp", "Moitié haute", PlaceZone{{0, 0, 1, 0.5}}},
-      {"Ctrl+Alt+ArrowDown", "Moitié basse", PlaceZone{{0, 0.5, 1, 0.5}}},
-      {"Ctrl+Alt+U", "Quart haut gauche", PlaceZone{{0, 0, 0.5, 0.5}}},
-      {"Ctrl+Alt+I", "Quart haut droit", PlaceZone{{0.5, 0, 0.5, 0.5}}},
-      {"Ctrl+Alt+J", "Quart bas gauche", PlaceZone{{0, 0.5, 0.5, 0.5}}},
-      {"Ctrl+Alt+K", "Quart bas droit", PlaceZone{{0.5, 0.5, 0.5, 0.5}}},
-      {"Ctrl+Alt+D", "Premier tiers", PlaceZone{{0, 0, third, 1}}},
-      {"Ctrl+Alt+F", "Tiers central", PlaceZone{{third, 0, third, 1}}},
-      {"Ctrl+Alt+G", "Dernier tiers", PlaceZone{{two_thirds, 0, third, 1}}},
-      {"Ctrl+Alt+E", "Deux tiers gauche", PlaceZone{{0, 0, two_thirds, 1}}},
-      {"Ctrl+Alt+R", "Deux tiers droite", PlaceZone{{third, 0, two_thirds, 1}}},
-      {"Ctrl+Alt+Enter", "Agrandir / restaurer", WindowAction{"maximize"}},
-      {"Ctrl+Alt+C", "Centrer", WindowAction{"center"}},
-      {"Ctrl+Alt+T", "Toujours au premier plan", WindowAction{"topmost"}},
-      {"Ctrl+Alt+N", "Envoyer sur l'écran suivant", WindowAction{"next_monitor"}},
-      {"Ctrl+Alt+B", "Envoyer sur l'écran précédent", WindowAction{"prev_monitor"}},
-      {"Ctrl+Alt+M", "Réduire toutes les autres fenêtres", HideOtherApps{}},
-  };
-  return *rows;
-}
-
-ShortcutRow make_row(const FixedRow& fixed, std::string_view group) {
-  return {std::string(fixed.keys), std::string(fixed.label), std::string(group), fixed.action};
+ShortcutRow window_row(const WindowActionRow& row) {
+  return {
+      std::string(row.keys), std::string(row.shortcut_label), "Fenêtres",
+      std::visit([](const auto& operation) -> ShortcutAction { return operation; }, row.operation)};
 }
 
 // Runs `task` on the main thread and waits for it without a time limit; at once on the main
@@ -155,9 +124,9 @@ Poisonable<std::vector<ShortcutBinding>>& shortcut_actions_lock() {
 
 std::vector<ShortcutRow> shortcut_rows(const Settings& settings) {
   std::vector<ShortcutRow> rows;
-  rows.push_back(make_row(microphone_row, "Son"));
+  rows.push_back({std::string(microphone_keys), std::string(microphone_label), "Son", ToggleMic{}});
   if (settings.windows.hotkeys) {
-    for (const auto& fixed : window_rows()) rows.push_back(make_row(fixed, "Fenêtres"));
+    for (const auto& row : window_action_rows()) rows.push_back(window_row(row));
   }
   for (const auto& scenario : settings.scenarios) {
     if (!scenario.hotkey || trim_white_space(*scenario.hotkey).empty()) continue;

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "mac/wm/window_actions.hpp"
 #include "platform/shell/shell.hpp"
 #include "store/settings.hpp"
-#include "store/zone.hpp"
 #include "support/poisonable.hpp"
 
 namespace lumivane {
@@ -34,18 +33,7 @@ struct HotkeyEntry {
   friend bool operator==(const HotkeyEntry&, const HotkeyEntry&) = default;
 };
 
-// What a shortcut does.
-struct PlaceZone {
-  Zone zone;
-  friend bool operator==(const PlaceZone&, const PlaceZone&) = default;
-};
-struct WindowAction {
-  std::string_view name;  // a constant: "maximize", "center", …
-  friend bool operator==(const WindowAction&, const WindowAction&) = default;
-};
-struct HideOtherApps {
-  friend bool operator==(const HideOtherApps&, const HideOtherApps&) = default;
-};
+// What a shortcut does: a window action (window_actions.hpp) or one of these.
 struct ToggleMic {
   friend bool operator==(const ToggleMic&, const ToggleMic&) = default;
 };

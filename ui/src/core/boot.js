@@ -1,5 +1,5 @@
 // Start-up of the main window: load what the frame needs, then let the native side show it.
-import { currentWindow, listen } from '@/shell/bridge.js';
+import { currentWindow, listen } from '@/bridge/bridge.js';
 import { callCommand, errorText } from './commands.js';
 import { isPage } from './pages.js';
 import { reloadSettings } from './settings.js';

@@ -1,5 +1,5 @@
 // Calling the native side and reporting the outcome as a toast.
-import { invoke } from '@/shell/bridge.js';
+import { invoke } from '@/bridge/bridge.js';
 import { pushToast } from './toasts.js';
 
 export function callCommand(name, args = {}) {

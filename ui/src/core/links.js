@@ -2,6 +2,6 @@
 export const makerSite = 'https://quenmark.be';
 
 export async function openLink(url) {
-  const { openUrl } = await import('@/shell/opener.js');
+  const { openUrl } = await import('@/bridge/opener.js');
   await openUrl(url);
 }

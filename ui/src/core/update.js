@@ -1,5 +1,5 @@
 // The update banner's state: the newest known update and a running installation.
-import { listen } from '@/shell/bridge.js';
+import { listen } from '@/bridge/bridge.js';
 import { callCommand } from './commands.js';
 import { updateStore } from './store.js';
 

@@ -15,7 +15,7 @@ describe('Sidebar', () => {
   const labels = (wrapper) => wrapper.findAll('.nav').map((b) => b.text());
 
   it('lists every page until the platform is known, then the macOS list', async () => {
-    const wrapper = mount(await load('@/components/shell/Sidebar.vue'));
+    const wrapper = mount(await load('@/components/frame/Sidebar.vue'));
     expect(labels(wrapper)).toEqual([
       'Accueil',
       'Fenêtres',
@@ -43,7 +43,7 @@ describe('Sidebar', () => {
   });
 
   it('marks the current view and changes it on a click', async () => {
-    const wrapper = mount(await load('@/components/shell/Sidebar.vue'));
+    const wrapper = mount(await load('@/components/frame/Sidebar.vue'));
     const button = (text) => wrapper.findAll('.nav').find((b) => b.text() === text);
     expect(button('Accueil').classes()).toContain('active');
     await button('Paramètres').trigger('click');
@@ -56,7 +56,7 @@ describe('Sidebar', () => {
     [{ os: 'macOS Sonoma', version: '14.5', build: 0 }, 'macOS Sonoma', '14.5'],
     [{ os: 'Windows 11', version: '23H2', build: 22631 }, 'Windows 11', '23H2 · build 22631'],
   ])('shows the system block for %o', async (system, os, line) => {
-    const wrapper = mount(await load('@/components/shell/Sidebar.vue'));
+    const wrapper = mount(await load('@/components/frame/Sidebar.vue'));
     expect(wrapper.find('.sys').exists()).toBe(false);
     core.appStore.system = system;
     await flushPromises();
@@ -65,7 +65,7 @@ describe('Sidebar', () => {
   });
 
   it('opens the maker’s site from the credit and stays quiet when that fails', async () => {
-    const wrapper = mount(await load('@/components/shell/Sidebar.vue'));
+    const wrapper = mount(await load('@/components/frame/Sidebar.vue'));
     expect(wrapper.get('.credit').text()).toBe('Développé par Quenmark');
     core.fake.failures['opener.openUrl'] = 'refusé';
     await wrapper.get('.credit').trigger('click');
@@ -78,7 +78,7 @@ describe('Sidebar', () => {
 describe('TitleBar', () => {
   it('on macOS leaves the window buttons to the system', async () => {
     core.appStore.platform = { os: 'macos' };
-    const wrapper = mount(await load('@/components/shell/TitleBar.vue'));
+    const wrapper = mount(await load('@/components/frame/TitleBar.vue'));
     expect(wrapper.classes()).toEqual(expect.arrayContaining(['tb', 'mac']));
     expect(wrapper.findAll('.ctrl')).toHaveLength(0);
     expect(wrapper.attributes()).toHaveProperty('data-lumivane-drag-region');
@@ -87,7 +87,7 @@ describe('TitleBar', () => {
   });
 
   it('elsewhere draws the three window buttons, which act on the current window', async () => {
-    const wrapper = mount(await load('@/components/shell/TitleBar.vue'));
+    const wrapper = mount(await load('@/components/frame/TitleBar.vue'));
     const ctrls = wrapper.findAll('.ctrl');
     expect(ctrls.map((b) => b.attributes('aria-label'))).toEqual(['Réduire', 'Agrandir', 'Fermer']);
     for (const b of ctrls) await b.trigger('click');
@@ -104,7 +104,7 @@ describe('TitleBar', () => {
   it('switches the text size and the theme, and says what a click will do', async () => {
     core.appStore.settings = sampleSettings();
     core.fake.answers.save_settings = ({ settings }) => settings;
-    const wrapper = mount(await load('@/components/shell/TitleBar.vue'));
+    const wrapper = mount(await load('@/components/frame/TitleBar.vue'));
     const [size, theme] = wrapper.findAll('.aa');
     expect(size.attributes('aria-label')).toBe('Agrandir le texte');
     await size.trigger('click');
@@ -129,7 +129,7 @@ describe('TitleBar', () => {
 
 describe('Toasts', () => {
   it('shows each toast with the icon of its kind, newest last', async () => {
-    const wrapper = mount(await load('@/components/shell/Toasts.vue'));
+    const wrapper = mount(await load('@/components/frame/Toasts.vue'));
     core.pushToast('Enregistré');
     core.pushToast('Échec', 'error');
     core.pushToast('Micro coupé', 'info');
@@ -158,7 +158,7 @@ describe('UpdateBanner', () => {
   };
   const banner = async () => {
     core.appStore.platform = { os: 'macos' };
-    return mount(await load('@/components/shell/UpdateBanner.vue'));
+    return mount(await load('@/components/frame/UpdateBanner.vue'));
   };
 
   it('shows an update with its notes on demand', async () => {
@@ -236,7 +236,7 @@ describe('ReviewPrompt', () => {
   const prompt = async () => {
     core.appStore.settings = sampleSettings();
     core.fake.answers.save_settings = ({ settings }) => settings;
-    return mount(await load('@/components/shell/ReviewPrompt.vue'));
+    return mount(await load('@/components/frame/ReviewPrompt.vue'));
   };
   const button = (wrapper, text) => wrapper.findAll('button').find((b) => b.text() === text);
 

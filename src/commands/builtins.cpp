@@ -1,12 +1,14 @@
 #include "commands/builtins.hpp"
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/main_window.hpp"
 #include "commands/args.hpp"
 #include "commands/events.hpp"
-#include "json/writer.hpp"
+#include "json/record.hpp"
 #include "store/store.hpp"
 #include "support/utf8.hpp"
 
@@ -24,27 +26,35 @@ Outcome ui_ready(const Context& call) {
   return null_answer();
 }
 
+// What platform_info answers.
+struct PlatformInfo {
+  bool supported = true;
+  std::string os = "macos";
+  std::filesystem::path data_path;
+  std::optional<std::string> storage_error;
+  std::string version;
+};
+
+// A path's bytes need not be UTF-8; the interface gets them decoded without failing.
+void write_lossy_path(json::Writer& writer, const std::filesystem::path& path) {
+  writer.string(lossy_utf8(path.native()));
+}
+
+constexpr auto json_record(json::Of<PlatformInfo>) {
+  return json::record(json::field("supported", &PlatformInfo::supported),
+                      json::field("os", &PlatformInfo::os),
+                      json::field("dataPath", &PlatformInfo::data_path, &write_lossy_path),
+                      json::field("storageError", &PlatformInfo::storage_error),
+                      json::field("version", &PlatformInfo::version));
+}
+
 Outcome platform_info(const Context& call) {
   ensure_store_writer();
-  std::string out;
-  json::Writer writer(out);
-  writer.begin_object();
-  writer.key("supported");
-  writer.boolean(true);
-  writer.key("os");
-  writer.string("macos");
-  writer.key("dataPath");
-  writer.string(lossy_utf8(data_path().native()));
-  writer.key("storageError");
-  if (auto error = storage_error()) {
-    writer.string(*error);
-  } else {
-    writer.null();
-  }
-  writer.key("version");
-  writer.string(call.app.version());
-  writer.end_object();
-  return out;
+  PlatformInfo info;
+  info.data_path = data_path();
+  info.storage_error = storage_error();
+  info.version = call.app.version();
+  return json::to_text(info);
 }
 
 Outcome show_main_window(const Context& call) {

@@ -1,12 +1,16 @@
 #include "app/builtins.hpp"
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/main_window.hpp"
 #include "commands/bind.hpp"
+#include "json/record.hpp"
 #include "json/writer.hpp"
 #include "runtime/events.hpp"
+#include "store/settings_commands.hpp"
 #include "store/store.hpp"
 #include "support/utf8.hpp"
 
@@ -22,27 +26,35 @@ void ui_ready(shell::App& app) {
   if (show_main_pending.exchange(false)) reveal_main_window(app);
 }
 
+// What platform_info answers.
+struct PlatformInfo {
+  bool supported = true;
+  std::string os = "macos";
+  std::filesystem::path data_path;
+  std::optional<std::string> storage_error;
+  std::string version;
+};
+
+// A path's bytes need not be UTF-8; the interface gets them decoded without failing.
+void write_lossy_path(json::Writer& writer, const std::filesystem::path& path) {
+  writer.string(lossy_utf8(path.native()));
+}
+
+constexpr auto json_record(json::Of<PlatformInfo>) {
+  return json::record(json::field("supported", &PlatformInfo::supported),
+                      json::field("os", &PlatformInfo::os),
+                      json::field("dataPath", &PlatformInfo::data_path, &write_lossy_path),
+                      json::field("storageError", &PlatformInfo::storage_error),
+                      json::field("version", &PlatformInfo::version));
+}
+
 Outcome platform_info(shell::App& app) {
   ensure_store_writer();
-  std::string out;
-  json::Writer writer(out);
-  writer.begin_object();
-  writer.key("supported");
-  writer.boolean(true);
-  writer.key("os");
-  writer.string("macos");
-  writer.key("dataPath");
-  writer.string(lossy_utf8(data_path().native()));
-  writer.key("storageError");
-  if (auto error = storage_error()) {
-    writer.string(*error);
-  } else {
-    writer.null();
-  }
-  writer.key("version");
-  writer.string(app.version());
-  writer.end_object();
-  return out;
+  PlatformInfo info;
+  info.data_path = data_path();
+  info.storage_error = storage_error();
+  info.version = app.version();
+  return json::to_text(info);
 }
 
 void show_main_window(shell::App& app, std::optional<std::string> view) {
@@ -53,14 +65,26 @@ void show_main_window(shell::App& app, std::optional<std::string> view) {
   if (view) app.emit(events::open_view, json::string_literal(*view));
 }
 
-constexpr std::array rows{
+Outcome read_settings() { return get_settings(); }
+
+constexpr std::array builtins{
     Row{"ui_ready", Kind::at_once, bind<&ui_ready>},
     Row{"platform_info", Kind::at_once, bind<&platform_info>},
     Row{"show_main_window", Kind::at_once, bind<&show_main_window, "view">},
 };
 
+constexpr std::array settings{
+    Row{"get_settings", Kind::at_once, bind<&read_settings>},
+    Row{"save_settings", Kind::at_once, bind<&save_settings, "settings">},
+    Row{"export_settings", Kind::at_once, bind<&export_settings, "path">},
+    Row{"import_settings", Kind::at_once, bind<&import_settings, "path">},
+    Row{"reset_settings", Kind::task, bind<&reset_settings>},
+};
+
 }  // namespace
 
-std::span<const Row> builtin_rows() { return rows; }
+std::span<const Row> builtin_rows() { return builtins; }
+
+std::span<const Row> settings_rows() { return settings; }
 
 }  // namespace lumivane::app

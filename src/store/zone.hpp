@@ -5,6 +5,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
+#include "json/record.hpp"
+
 namespace lumivane {
 
 struct Zone {
@@ -15,6 +17,13 @@ struct Zone {
 
   bool operator==(const Zone&) const = default;
 };
+
+// In the settings an object; a command argument may also give it as an array.
+constexpr auto json_record(json::Of<Zone>) {
+  return json::record("struct Zone", json::field("x", &Zone::x), json::field("y", &Zone::y),
+                      json::field("w", &Zone::w), json::field("h", &Zone::h))
+      .with_array_form();
+}
 
 // An object {x, y, w, h} (each a number, a missing one 0, other keys ignored, examined in
 // byte order) or an array of up to four numbers x, y, w, h. Fails with the reader's text:

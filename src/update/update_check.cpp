@@ -1,6 +1,6 @@
 #include "update/update_check.hpp"
 
-#include "json/writer.hpp"
+#include "json/record.hpp"
 
 namespace lumivane::update {
 
@@ -21,26 +21,13 @@ CheckOutcome check_update_now() {
   return std::unexpected("Vérification des mises à jour indisponible");
 }
 
-std::string serialize_update_info(const UpdateInfo& info) {
-  std::string out;
-  json::Writer writer(out);
-  writer.begin_object();
-  writer.key("current");
-  writer.string(info.current);
-  writer.key("version");
-  writer.string(info.version);
-  writer.key("notes");
-  writer.string(info.notes);
-  writer.key("date");
-  if (info.date) {
-    writer.string(*info.date);
-  } else {
-    writer.null();
-  }
-  writer.key("pageUrl");
-  writer.string(info.page_url);
-  writer.end_object();
-  return out;
+constexpr auto json_record(json::Of<UpdateInfo>) {
+  return json::record(
+      json::field("current", &UpdateInfo::current), json::field("version", &UpdateInfo::version),
+      json::field("notes", &UpdateInfo::notes), json::field("date", &UpdateInfo::date),
+      json::field("pageUrl", &UpdateInfo::page_url));
 }
+
+std::string serialize_update_info(const UpdateInfo& info) { return json::to_text(info); }
 
 }  // namespace lumivane::update

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "json/record.hpp"
 #include "mac/displays/convert.hpp"
 #include "platform/mac/cg.hpp"
 #include "store/store.hpp"
@@ -138,56 +139,20 @@ std::vector<DisplayInfo> enumerate_displays() {
   return enumerate_displays(identities, aliases);
 }
 
-void write_display(json::Writer& out, const DisplayInfo& d) {
-  out.begin_object();
-  out.key("id");
-  out.string(d.id);
-  out.key("name");
-  out.string(d.name);
-  out.key("gdiName");
-  out.string(d.gdi_name);
-  out.key("active");
-  out.boolean(d.active);
-  out.key("primary");
-  out.boolean(d.primary);
-  out.key("x");
-  out.integer(d.x);
-  out.key("y");
-  out.integer(d.y);
-  out.key("width");
-  out.unsigned_integer(d.width);
-  out.key("height");
-  out.unsigned_integer(d.height);
-  out.key("refresh");
-  out.unsigned_integer(d.refresh);
-  out.key("internal");
-  out.boolean(d.internal);
-  out.key("number");
-  out.unsigned_integer(d.number);
-  out.key("alias");
-  out.string(d.alias);
-  out.key("connector");
-  out.string(d.connector);
-  out.key("widthMm");
-  out.unsigned_integer(d.width_mm);
-  out.key("heightMm");
-  out.unsigned_integer(d.height_mm);
-  out.key("inches");
-  out.f32(d.inches);
-  out.key("brand");
-  out.string(d.brand);
-  out.key("model");
-  out.string(d.model);
-  out.end_object();
+constexpr auto json_record(json::Of<DisplayInfo>) {
+  return json::record(
+      json::field("id", &DisplayInfo::id), json::field("name", &DisplayInfo::name),
+      json::field("gdiName", &DisplayInfo::gdi_name), json::field("active", &DisplayInfo::active),
+      json::field("primary", &DisplayInfo::primary), json::field("x", &DisplayInfo::x),
+      json::field("y", &DisplayInfo::y), json::field("width", &DisplayInfo::width),
+      json::field("height", &DisplayInfo::height), json::field("refresh", &DisplayInfo::refresh),
+      json::field("internal", &DisplayInfo::internal), json::field("number", &DisplayInfo::number),
+      json::field("alias", &DisplayInfo::alias), json::field("connector", &DisplayInfo::connector),
+      json::field("widthMm", &DisplayInfo::width_mm),
+      json::field("heightMm", &DisplayInfo::height_mm), json::field("inches", &DisplayInfo::inches),
+      json::field("brand", &DisplayInfo::brand), json::field("model", &DisplayInfo::model));
 }
 
-std::string displays_json(std::span<const DisplayInfo> displays) {
-  std::string text;
-  json::Writer out(text);
-  out.begin_array();
-  for (const auto& display : displays) write_display(out, display);
-  out.end_array();
-  return text;
-}
+std::string displays_json(std::span<const DisplayInfo> displays) { return json::to_text(displays); }
 
 }  // namespace lumivane::displays

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "json/writer.hpp"
 #include "mac/displays/identities.hpp"
 
 namespace lumivane::displays {
@@ -64,8 +63,7 @@ std::vector<DisplayInfo> enumerate_displays();
 std::vector<DisplayInfo> enumerate_displays(std::span<const DisplayIdentity> identities,
                                             const Aliases& aliases);
 
-// JSON: one object with the keys in the order the interface reads them; an array of them.
-void write_display(json::Writer& out, const DisplayInfo& display);
+// JSON: an array of objects with the keys in the order the interface reads them.
 std::string displays_json(std::span<const DisplayInfo> displays);
 
 }  // namespace lumivane::displays

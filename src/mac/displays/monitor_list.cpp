@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/record.hpp"
 #include "mac/displays/convert.hpp"
 
 namespace lumivane::displays {
@@ -45,50 +46,20 @@ std::vector<MonitorInfo> enumerate_monitors() {
   return monitors_from(displays, identities);
 }
 
-void write_monitor(json::Writer& out, const MonitorInfo& m) {
-  out.begin_object();
-  out.key("gdiName");
-  out.string(m.gdi_name);
-  out.key("primary");
-  out.boolean(m.primary);
-  out.key("x");
-  out.integer(m.x);
-  out.key("y");
-  out.integer(m.y);
-  out.key("width");
-  out.integer(m.width);
-  out.key("height");
-  out.integer(m.height);
-  out.key("workX");
-  out.integer(m.work_x);
-  out.key("workY");
-  out.integer(m.work_y);
-  out.key("workWidth");
-  out.integer(m.work_width);
-  out.key("workHeight");
-  out.integer(m.work_height);
-  out.key("number");
-  out.unsigned_integer(m.number);
-  out.key("label");
-  out.string(m.label);
-  out.key("alias");
-  out.string(m.alias);
-  out.key("widthMm");
-  out.unsigned_integer(m.width_mm);
-  out.key("heightMm");
-  out.unsigned_integer(m.height_mm);
-  out.key("inches");
-  out.f32(m.inches);
-  out.end_object();
+constexpr auto json_record(json::Of<MonitorInfo>) {
+  return json::record(
+      json::field("gdiName", &MonitorInfo::gdi_name), json::field("primary", &MonitorInfo::primary),
+      json::field("x", &MonitorInfo::x), json::field("y", &MonitorInfo::y),
+      json::field("width", &MonitorInfo::width), json::field("height", &MonitorInfo::height),
+      json::field("workX", &MonitorInfo::work_x), json::field("workY", &MonitorInfo::work_y),
+      json::field("workWidth", &MonitorInfo::work_width),
+      json::field("workHeight", &MonitorInfo::work_height),
+      json::field("number", &MonitorInfo::number), json::field("label", &MonitorInfo::label),
+      json::field("alias", &MonitorInfo::alias), json::field("widthMm", &MonitorInfo::width_mm),
+      json::field("heightMm", &MonitorInfo::height_mm),
+      json::field("inches", &MonitorInfo::inches));
 }
 
-std::string monitors_json(std::span<const MonitorInfo> monitors) {
-  std::string text;
-  json::Writer out(text);
-  out.begin_array();
-  for (const auto& monitor : monitors) write_monitor(out, monitor);
-  out.end_array();
-  return text;
-}
+std::string monitors_json(std::span<const MonitorInfo> monitors) { return json::to_text(monitors); }
 
 }  // namespace lumivane::displays

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "json/writer.hpp"
 #include "mac/displays/display_list.hpp"
 #include "mac/displays/identities.hpp"
 
@@ -36,7 +35,7 @@ std::vector<MonitorInfo> enumerate_monitors();
 std::vector<MonitorInfo> monitors_from(std::span<const DisplayInfo> displays,
                                        std::span<const DisplayIdentity> identities);
 
-void write_monitor(json::Writer& out, const MonitorInfo& monitor);
+// JSON: an array of objects with the keys in the order the interface reads them.
 std::string monitors_json(std::span<const MonitorInfo> monitors);
 
 }  // namespace lumivane::displays

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "json/record.hpp"
 #include "json/writer.hpp"
 #include "mac/system/scenarios.hpp"
 #include "mac/system/sound.hpp"
@@ -142,25 +143,14 @@ std::vector<HotkeyEntry> hotkey_list() {
   return *guard;
 }
 
-std::string hotkeys_json(std::span<const HotkeyEntry> entries) {
-  std::string out;
-  json::Writer writer(out);
-  writer.begin_array();
-  for (const auto& entry : entries) {
-    writer.begin_object();
-    writer.key("keys");
-    writer.string(entry.keys);
-    writer.key("label");
-    writer.string(entry.label);
-    writer.key("group");
-    writer.string(entry.group);
-    writer.key("registered");
-    writer.boolean(entry.registered);
-    writer.end_object();
-  }
-  writer.end_array();
-  return out;
+constexpr auto json_record(json::Of<HotkeyEntry>) {
+  return json::record(json::field("keys", &HotkeyEntry::keys),
+                      json::field("label", &HotkeyEntry::label),
+                      json::field("group", &HotkeyEntry::group),
+                      json::field("registered", &HotkeyEntry::registered));
 }
+
+std::string hotkeys_json(std::span<const HotkeyEntry> entries) { return json::to_text(entries); }
 
 void on_shortcut_event(shell::App& app, const shell::ShortcutEvent& event) {
   if (event.state != shell::ShortcutEvent::State::pressed) return;

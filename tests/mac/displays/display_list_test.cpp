@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "emulated_displays.hpp"
+#include "json/writer.hpp"
 
 namespace lumivane::displays {
 namespace {

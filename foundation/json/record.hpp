@@ -1,0 +1,187 @@
+// Records described once as a table of (key, member) pairs, and their JSON writing. The readers
+// that derive from the same table are in json/record_read.hpp.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "json/writer.hpp"
+
+namespace lumivane::json {
+
+// A record's table is found through this tag: in the record's own namespace, define
+//
+//   constexpr auto json_record(json::Of<Point>) {
+//     return json::record("struct Point", json::field("x", &Point::x),
+//                         json::field("y", &Point::y));
+//   }
+//
+// Members are written in table order; the readers match keys byte for byte.
+template <class T>
+struct Of {};
+
+// The default way of writing a member: by its kind.
+struct ByKind {};
+
+template <class R, class M, class Write = ByKind>
+struct Field {
+  std::string_view key;
+  M R::*member;
+  Write write{};  // a callable (Writer&, const M&), for a member whose text is special
+};
+
+template <class R, class M>
+constexpr Field<R, M> field(std::string_view key, M R::*member) {
+  return {key, member};
+}
+
+template <class R, class M, class Write>
+constexpr Field<R, M, Write> field(std::string_view key, M R::*member, Write write) {
+  return {key, member, write};
+}
+
+template <class... Fields>
+struct Table {
+  std::string_view name;  // expected-type text of the reader messages; empty: written only
+  std::tuple<Fields...> fields;
+  // The argument reader also takes an array of the members' values in table order (missing
+  // trailing values keep their defaults, more values than members fail).
+  bool array_form = false;
+
+  constexpr Table with_array_form() const {
+    Table copy = *this;
+    copy.array_form = true;
+    return copy;
+  }
+};
+
+template <class... Fields>
+constexpr Table<Fields...> record(std::string_view name, Fields... fields) {
+  return {name, {fields...}};
+}
+
+// A record that is only written needs no expected-type text.
+template <class R, class... M, class... W>
+constexpr Table<Field<R, M, W>...> record(Field<R, M, W>... fields) {
+  return {{}, {fields...}};
+}
+
+template <class T>
+concept Record = requires {
+  json_record(Of<T>{});
+};
+
+template <Record T>
+inline constexpr auto table = json_record(Of<T>{});
+
+template <Record T>
+inline constexpr std::size_t field_count = std::tuple_size_v<decltype(table<T>.fields)>;
+
+namespace detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct IsSequence : std::false_type {};
+template <class T>
+struct IsSequence<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsSequence<std::span<T>> : std::true_type {};
+
+template <class T>
+struct IsMap : std::false_type {};
+template <class T>
+struct IsMap<std::map<std::string, T>> : std::true_type {};
+
+}  // namespace detail
+
+template <class T>
+void write(Writer& writer, const T& value);
+
+namespace detail {
+
+// The member's key and value.
+template <class R, class M, class Write>
+void write_member(Writer& writer, const Field<R, M, Write>& field, const R& record) {
+  writer.key(field.key);
+  if constexpr (std::is_same_v<Write, ByKind>) {
+    write(writer, record.*field.member);
+  } else {
+    field.write(writer, record.*field.member);
+  }
+}
+
+}  // namespace detail
+
+// Any value of the kinds records hold: booleans, integers, f32 and f64, strings, optionals
+// (null when absent), vectors and spans, maps from strings (keys in ascending byte order) and
+// records.
+template <class T>
+void write(Writer& writer, const T& value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    writer.boolean(value);
+  } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+    writer.unsigned_integer(value);
+  } else if constexpr (std::is_integral_v<T>) {
+    writer.integer(value);
+  } else if constexpr (std::is_same_v<T, double>) {
+    writer.f64(value);
+  } else if constexpr (std::is_same_v<T, float>) {
+    writer.f32(value);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    writer.string(value);
+  } else if constexpr (detail::IsOptional<T>::value) {
+    if (value) {
+      write(writer, *value);
+    } else {
+      writer.null();
+    }
+  } else if constexpr (detail::IsSequence<T>::value) {
+    writer.begin_array();
+    for (const auto& element : value) write(writer, element);
+    writer.end_array();
+  } else if constexpr (detail::IsMap<T>::value) {
+    writer.begin_object();
+    for (const auto& [key, member] : value) {
+      writer.key(key);
+      write(writer, member);
+    }
+    writer.end_object();
+  } else {
+    static_assert(Record<T>, "no JSON form for this type: give it a json_record table");
+    writer.begin_object();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (detail::write_member(writer, std::get<I>(table<T>.fields), value), ...);
+    }
+    (std::make_index_sequence<field_count<T>>{});
+    writer.end_object();
+  }
+}
+
+// Appends the value's JSON to a caller's buffer.
+template <class T>
+void append(std::string& out, const T& value, Layout layout = Layout::compact) {
+  Writer writer(out, layout);
+  write(writer, value);
+}
+
+// The value's JSON text.
+template <class T>
+std::string to_text(const T& value, Layout layout = Layout::compact) {
+  std::string out;
+  append(out, value, layout);
+  return out;
+}
+
+}  // namespace lumivane::json

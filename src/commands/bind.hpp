@@ -10,6 +10,7 @@
 //   Outcome                            the JSON text itself, or a failure text
 //   std::expected<void, std::string>   "null", or a failure text
 //   void                               "null"
+//   R or std::expected<R, std::string> a record (json/record.hpp), written compact
 #pragma once
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 
 #include "commands/args.hpp"
 #include "commands/table.hpp"
+#include "json/record.hpp"
 
 namespace lumivane::commands {
 
@@ -60,16 +62,30 @@ decltype(auto) context_as(const Context& call) {
   }
 }
 
+template <class T>
+struct Expected : std::false_type {};
+template <class T>
+struct Expected<std::expected<T, std::string>> : std::true_type {
+  using Value = T;
+};
+
 template <class R>
 Outcome answer(R&& result) {
   using Result = std::remove_cvref_t<R>;
   if constexpr (std::is_same_v<Result, Outcome>) {
     return std::forward<R>(result);
+  } else if constexpr (json::Record<Result>) {
+    return json::to_text(result);
   } else {
-    static_assert(std::is_same_v<Result, std::expected<void, std::string>>,
-                  "a bound body answers Outcome, std::expected<void, std::string> or void");
+    static_assert(Expected<Result>::value, "a bound body answers one of the forms above");
+    using Value = typename Expected<Result>::Value;
     if (!result) return std::unexpected(std::move(result.error()));
-    return null_answer();
+    if constexpr (std::is_void_v<Value>) {
+      return null_answer();
+    } else {
+      static_assert(json::Record<Value>, "a bound body answers one of the forms above");
+      return json::to_text(*result);
+    }
   }
 }
 

@@ -34,6 +34,22 @@ void remember_window(const Context& call, std::string text) {
   seen = std::string(call.window) + ":" + text;
 }
 
+struct Pair {
+  std::string left;
+  std::optional<int> right;
+};
+constexpr auto json_record(lumivane::json::Of<Pair>) {
+  return lumivane::json::record(lumivane::json::field("left", &Pair::left),
+                                lumivane::json::field("right", &Pair::right));
+}
+
+Pair pair_of(std::string left) { return {std::move(left), std::nullopt}; }
+
+std::expected<Pair, std::string> pair_unless_empty(std::string left) {
+  if (left.empty()) return std::unexpected("vide");
+  return Pair{std::move(left), 2};
+}
+
 void remember_version(shell::App& app) {
   ++runs;
   seen = app.version();
@@ -85,6 +101,12 @@ TEST_F(Bind, ResultsBecomeAnswers) {
   EXPECT_EQ(call(bind<&refuse_when, "refuse">, "refuse_when", {{"refuse", true}}),
             std::unexpected("refusé"));
   EXPECT_EQ(call(bind<&remember_version>, "remember_version", json::object()), "null");
+  EXPECT_EQ(call(bind<&pair_of, "left">, "pair_of", {{"left", "é\""}}),
+            R"({"left":"é\"","right":null})");
+  EXPECT_EQ(call(bind<&pair_unless_empty, "left">, "pair_unless", {{"left", "a"}}),
+            R"({"left":"a","right":2})");
+  EXPECT_EQ(call(bind<&pair_unless_empty, "left">, "pair_unless", {{"left", ""}}),
+            std::unexpected("vide"));
 }
 
 TEST_F(Bind, ContextComesBeforeTheDecodedArguments) {

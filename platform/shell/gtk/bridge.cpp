@@ -5,6 +5,7 @@
 #include "json/parse.hpp"
 #include "json/writer.hpp"
 #include "platform/shell/gtk/app_impl.hpp"
+#include "platform/shell/gtk/gobject_ref.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {
@@ -12,21 +13,19 @@ namespace {
 // Holds a page's pending reply; released on the main thread.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  GObjectRef<JSCContext> context;
   PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+      : reply(webkit_script_message_reply_ref(r)), context(retain(c)) {}
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
+  PendingReply(PendingReply&&) = delete;
+  PendingReply& operator=(PendingReply&&) = delete;
 
   // text: "o" or "e" followed by JSON. Main thread.
   void send(const std::string& text) {
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    const auto value = adopt(jsc_value_new_string(context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
   }
 };
 
@@ -34,14 +33,13 @@ std::string failure(std::string_view message) { return "e" + json::string_litera
 std::string success(std::string_view json_text) { return "o" + std::string(json_text); }
 
 std::optional<std::string> string_at(JSCValue* array, guint index) {
-  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+  const auto item = adopt(jsc_value_object_get_property_at_index(array, index));
   std::optional<std::string> text;
-  if (jsc_value_is_string(item)) {
-    char* chars = jsc_value_to_string(item);
+  if (jsc_value_is_string(item.get())) {
+    char* chars = jsc_value_to_string(item.get());
     text = chars;
     g_free(chars);
   }
-  g_object_unref(item);
   return text;
 }
 

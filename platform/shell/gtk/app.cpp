@@ -6,6 +6,7 @@
 
 #include "config/app_config.hpp"
 #include "platform/shell/gtk/app_impl.hpp"
+#include "platform/shell/gtk/bridge.hpp"
 
 namespace lumivane::shell::gtk {
 
@@ -42,7 +43,7 @@ bool GtkApp::post(std::function<void()> work) {
 }
 
 void GtkApp::send_focus(WindowState& state, bool focused) {
-  if (!config::shell_operation_allowed("event.listen", state.label)) return;
+  if (!operation_allowed("event.listen", state.label)) return;
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&builder, "{sv}", "e", g_variant_new_string("lumivane://focus-changed"));
@@ -66,7 +67,7 @@ void GtkApp::emit_now(std::string_view event, std::string_view payload_json) {
   const std::string name(event), payload(payload_json);
   for (auto& [label, state] : windows_) {
     // Views whose label may not listen never receive events.
-    if (!config::shell_operation_allowed("event.listen", label)) continue;
+    if (!operation_allowed("event.listen", label)) continue;
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&builder, "{sv}", "e", g_variant_new_string(name.c_str()));

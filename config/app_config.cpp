@@ -1,6 +1,7 @@
 #include "config/app_config.hpp"
 
 #include <array>
+#include <span>
 
 namespace lumivane::config {
 namespace {
@@ -20,27 +21,9 @@ constexpr WindowEntry main_window{
     .background = {0x0B, 0x0D, 0x1C, 0xFF},
 };
 
-struct Grant {
-  std::span<const std::string_view> labels;
-  std::span<const std::string_view> operations;
-};
-
-// Read-only queries, events, nothing that moves, hides, shows or closes a window.
+// The labels each grant covers. Identification overlays ("ident-*") hold none.
 constexpr std::array<std::string_view, 4> common_labels{"main", "snap-*", "start-*", "tray-*"};
-constexpr std::array<std::string_view, 9> common_operations{
-    "app.name",          "app.version",       "app.identifier",      "window.is_maximized",
-    "window.is_visible", "window.is_focused", "window.scale_factor", "event.listen",
-    "event.unlisten"};
-
-// Window control, the native dialogs and the opener, for the main window only.
 constexpr std::array<std::string_view, 1> main_labels{"main"};
-constexpr std::array<std::string_view, 9> main_operations{
-    "window.close",           "window.hide",         "window.minimize", "window.start_dragging",
-    "window.toggle_maximize", "window.is_maximized", "dialog.open",     "dialog.save",
-    "opener.open_url"};
-
-constexpr std::array<Grant, 2> grants{Grant{common_labels, common_operations},
-                                      Grant{main_labels, main_operations}};
 
 constexpr std::array<std::string_view, 4> opener_scope{"mailto:*", "tel:*", "http://*",
                                                        "https://*"};
@@ -82,14 +65,18 @@ bool pattern_matches(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-bool shell_operation_allowed(std::string_view operation, std::string_view label) {
-  for (const Grant& grant : grants) {
-    bool covers = false;
-    for (std::string_view op : grant.operations) covers = covers || op == operation;
-    if (!covers) continue;
-    for (std::string_view pattern : grant.labels) {
-      if (pattern_matches(pattern, label)) return true;
-    }
+bool window_has_grant(Grant grant, std::string_view label) {
+  std::span<const std::string_view> labels;
+  switch (grant) {
+    case Grant::common:
+      labels = common_labels;
+      break;
+    case Grant::main:
+      labels = main_labels;
+      break;
+  }
+  for (std::string_view pattern : labels) {
+    if (pattern_matches(pattern, label)) return true;
   }
   return false;
 }

@@ -41,8 +41,16 @@ std::string_view content_security_policy();
 // Whole-label match; "*" stands for any run of characters, every other character for itself.
 bool pattern_matches(std::string_view pattern, std::string_view text);
 
-// Whether the window with this label may call this shell operation ("window.close", …).
-bool shell_operation_allowed(std::string_view operation, std::string_view label);
+// The grants of the shell's own operations. Each operation names the one it needs in the
+// bridge's table (platform/shell/gtk/bridge.cpp); a grant covers the windows whose label
+// matches one of its patterns.
+enum class Grant {
+  common,  // read-only queries and events: nothing that moves, hides, shows or closes a window
+  main,    // window control, the native dialogs and the opener
+};
+
+// Whether the window with this label holds the grant.
+bool window_has_grant(Grant grant, std::string_view label);
 
 // Whether the opener may open this URL (mail, telephone and web links only).
 bool url_in_opener_scope(std::string_view url);

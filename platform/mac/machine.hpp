@@ -37,7 +37,7 @@ std::filesystem::path state_file();  // machine.json
 std::filesystem::path lock_file();   // machine.lock (the flock target; never holds data)
 std::filesystem::path log_file();    // log.jsonl
 
-// The fresh Mac every missing state starts from (no file is touched).
+// The fresh Mac every missing state starts from: seed.json, compiled in (no file is touched).
 Document seed();
 
 // The current document, read under the shared lock; seeded first when missing. The pointer is

@@ -6,18 +6,37 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <future>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
 
+#include "platform/shell/gtk/gobject_ref.hpp"
 #include "platform/shell/gtk/gtk_app.hpp"
 #include "platform/shell/gtk/shortcuts.hpp"
 #include "platform/shell/gtk/single_instance.hpp"
 
 namespace lumivane::shell::gtk {
+
+// The application's own pages: served by the custom scheme, the only ones the bridge answers.
+inline constexpr std::string_view scheme = "lumivane";
+inline constexpr std::string_view origin = "lumivane://app/";
+
+// Every GLib callback catches: nothing may unwind through a C frame.
+template <typename F>
+void guarded(const char* where, F&& work) noexcept {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    std::cerr << "lumivane: " << where << ": " << error.what() << '\n';
+  } catch (...) {
+    std::cerr << "lumivane: " << where << ": unknown exception\n";
+  }
+}
 
 class GtkApp;
 
@@ -98,7 +117,10 @@ class GtkApp final : public App {
 
  private:
   std::expected<void, std::string> build_window_now(const WindowConfig& config);
+  // The web context every view shares, made with the first window's data folder.
   WebKitWebContext* context_for(const WindowConfig& config);
+  // A window's view: its bridge handler and scripts, its settings, the navigation policy.
+  WebKitWebView* make_view(WindowState& state, const WindowConfig& config);
   void cleanup();
 
   Hooks hooks_;
@@ -108,7 +130,7 @@ class GtkApp final : public App {
   std::atomic<bool> accepting_{true};  // false once the loop is gone
   bool exiting_ = false;
   int exit_status_ = 0;
-  WebKitWebContext* context_ = nullptr;
+  GObjectRef<WebKitWebContext> context_;
   std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows_;
   std::mutex labels_mutex_;
   std::vector<std::string> labels_;  // mirror of windows_ for other threads
@@ -118,6 +140,9 @@ class GtkApp final : public App {
   bool automation_ = false;  // driven by WebDriver: views are built for the automation session
 };
 
+// The window's colour until the page draws, and its frame: the system's, none, or a hidden title
+// bar with the three window buttons over the page (chrome.cpp).
+void dress_window(GtkWindow* window, WebKitWebView* view, const WindowConfig& config);
 // Native open and save dialogs; answer gets "o"/"e" and the JSON text, on the main thread.
 void run_file_dialog(GtkApp& app, WindowState& state, bool save, const nlohmann::json& options,
                      std::function<void(std::string reply)> answer);

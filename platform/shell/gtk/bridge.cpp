@@ -1,10 +1,13 @@
 // The native side of the script bridge: messages from the page, shell operations, replies.
+#include "platform/shell/gtk/bridge.hpp"
+
 #include <iostream>
 
 #include "config/app_config.hpp"
 #include "json/parse.hpp"
 #include "json/writer.hpp"
 #include "platform/shell/gtk/app_impl.hpp"
+#include "platform/shell/gtk/gobject_ref.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {
@@ -12,21 +15,19 @@ namespace {
 // Holds a page's pending reply; released on the main thread.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  GObjectRef<JSCContext> context;
   PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+      : reply(webkit_script_message_reply_ref(r)), context(retain(c)) {}
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
+  PendingReply(PendingReply&&) = delete;
+  PendingReply& operator=(PendingReply&&) = delete;
 
   // text: "o" or "e" followed by JSON. Main thread.
   void send(const std::string& text) {
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    const auto value = adopt(jsc_value_new_string(context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
   }
 };
 
@@ -34,14 +35,13 @@ std::string failure(std::string_view message) { return "e" + json::string_litera
 std::string success(std::string_view json_text) { return "o" + std::string(json_text); }
 
 std::optional<std::string> string_at(JSCValue* array, guint index) {
-  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+  const auto item = adopt(jsc_value_object_get_property_at_index(array, index));
   std::optional<std::string> text;
-  if (jsc_value_is_string(item)) {
-    char* chars = jsc_value_to_string(item);
+  if (jsc_value_is_string(item.get())) {
+    char* chars = jsc_value_to_string(item.get());
     text = chars;
     g_free(chars);
   }
-  g_object_unref(item);
   return text;
 }
 
@@ -51,14 +51,138 @@ std::string string_member(const nlohmann::json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// A shell operation as its handler sees it: the calling window, the arguments, the reply.
+struct OperationCall {
+  GtkApp* app;
+  WindowState* state;
+  const nlohmann::json* args;
+  std::shared_ptr<PendingReply> pending;
+
+  GtkWindow* window() const { return state->window; }
+  void answer(std::string_view json_text) const { pending->send(success(json_text)); }
+  void answer_bool(bool value) const { answer(value ? "true" : "false"); }
+  void fail(std::string_view message) const { pending->send(failure(message)); }
+};
+
+struct ShellOperation {
+  std::string_view name;
+  config::Grant grant;  // held by the calling window's label, or the call is refused
+  void (*run)(const OperationCall& call);
+};
+
+void file_dialog(const OperationCall& call, bool save) {
+  const nlohmann::json& args = *call.args;
+  const nlohmann::json options =
+      args.is_object() && args.contains("options") ? args["options"] : nlohmann::json::object();
+  run_file_dialog(*call.app, *call.state, save, options,
+                  [pending = call.pending](std::string reply) { pending->send(reply); });
+}
+
+void open_url(const OperationCall& call) {
+  const nlohmann::json& args = *call.args;
+  const std::string url = string_member(args, "url");
+  const bool with_app = args.is_object() && args.contains("with") && !args["with"].is_null();
+  if (with_app) {
+    call.fail("opening with another program is not allowed");
+  } else if (!config::url_in_opener_scope(url)) {
+    call.fail("URL not allowed: " + url);
+  } else {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+      call.answer("null");
+    } else {
+      call.fail(error ? error->message : "cannot open the URL");
+      if (error) g_error_free(error);
+    }
+  }
+}
+
+using config::Grant;
+
+// Every shell operation a page may ask for; any other name is refused like an ungranted one.
+constexpr ShellOperation operations[] = {
+    {"app.name", Grant::common,
+     [](const OperationCall& call) { call.answer(json::string_literal(config::product_name)); }},
+    {"app.version", Grant::common,
+     [](const OperationCall& call) { call.answer(json::string_literal(config::version)); }},
+    {"app.identifier", Grant::common,
+     [](const OperationCall& call) { call.answer(json::string_literal(config::identifier)); }},
+    {"window.is_maximized", Grant::common,
+     [](const OperationCall& call) {
+       call.answer_bool(gtk_window_is_maximized(call.window()) != 0);
+     }},
+    {"window.is_visible", Grant::common,
+     [](const OperationCall& call) {
+       call.answer_bool(gtk_widget_get_visible(GTK_WIDGET(call.window())) != 0);
+     }},
+    {"window.is_focused", Grant::common,
+     [](const OperationCall& call) { call.answer_bool(gtk_window_is_active(call.window()) != 0); }},
+    {"window.scale_factor", Grant::common,
+     [](const OperationCall& call) {
+       call.answer(std::to_string(gtk_widget_get_scale_factor(GTK_WIDGET(call.window()))));
+     }},
+    // Listeners live in the page; the grant decides which views receive events.
+    {"event.listen", Grant::common, [](const OperationCall& call) { call.answer("null"); }},
+    {"event.unlisten", Grant::common, [](const OperationCall& call) { call.answer("null"); }},
+    {"window.minimize", Grant::main,
+     [](const OperationCall& call) {
+       gtk_window_iconify(call.window());
+       call.answer("null");
+     }},
+    {"window.toggle_maximize", Grant::main,
+     [](const OperationCall& call) {
+       if (gtk_window_is_maximized(call.window())) {
+         gtk_window_unmaximize(call.window());
+       } else {
+         gtk_window_maximize(call.window());
+       }
+       call.answer("null");
+     }},
+    {"window.hide", Grant::main,
+     [](const OperationCall& call) {
+       gtk_widget_hide(GTK_WIDGET(call.window()));
+       call.answer("null");
+     }},
+    {"window.close", Grant::main,
+     [](const OperationCall& call) {
+       // Answer first: closing may destroy the view that waits for the answer.
+       call.answer("null");
+       gtk_window_close(call.window());
+     }},
+    {"window.start_dragging", Grant::main,
+     [](const OperationCall& call) {
+       const WindowState& state = *call.state;
+       if (state.press_button != 0) {
+         gtk_window_begin_move_drag(state.window, static_cast<gint>(state.press_button),
+                                    state.press_x, state.press_y, state.press_time);
+       }
+       call.answer("null");
+     }},
+    {"dialog.open", Grant::main, [](const OperationCall& call) { file_dialog(call, false); }},
+    {"dialog.save", Grant::main, [](const OperationCall& call) { file_dialog(call, true); }},
+    {"opener.open_url", Grant::main, open_url},
+};
+
+const ShellOperation* find_operation(std::string_view name) {
+  for (const ShellOperation& operation : operations) {
+    if (operation.name == name) return &operation;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bool operation_allowed(std::string_view operation, std::string_view label) {
+  const ShellOperation* found = find_operation(operation);
+  return found != nullptr && config::window_has_grant(found->grant, label);
+}
 
 void GtkApp::on_script_message(WindowState& state, JSCValue* message,
                                WebKitScriptMessageReply* raw_reply) {
   auto pending = std::make_shared<PendingReply>(raw_reply, jsc_value_get_context(message));
   // Only pages of the application's own scheme reach the bridge.
   const char* uri = webkit_web_view_get_uri(state.view);
-  if (!uri || !std::string_view(uri).starts_with("lumivane://app/")) {
+  if (!uri || !std::string_view(uri).starts_with(origin)) {
     pending->send(failure("bridge refused for this page"));
     return;
   }
@@ -79,78 +203,13 @@ void GtkApp::on_script_message(WindowState& state, JSCValue* message,
 
   if (name->starts_with("shell:")) {
     const std::string operation = name->substr(6);
-    if (!config::shell_operation_allowed(operation, state.label)) {
+    const ShellOperation* found = find_operation(operation);
+    if (found == nullptr || !config::window_has_grant(found->grant, state.label)) {
       pending->send(
           failure("shell operation " + operation + " not allowed in window " + state.label));
       return;
     }
-    GtkWindow* window = state.window;
-    const auto answer_bool = [&](bool value) { pending->send(success(value ? "true" : "false")); };
-    if (operation == "app.name") {
-      pending->send(success(json::string_literal(config::product_name)));
-    } else if (operation == "app.version") {
-      pending->send(success(json::string_literal(config::version)));
-    } else if (operation == "app.identifier") {
-      pending->send(success(json::string_literal(config::identifier)));
-    } else if (operation == "window.is_maximized") {
-      answer_bool(gtk_window_is_maximized(window));
-    } else if (operation == "window.is_visible") {
-      answer_bool(gtk_widget_get_visible(GTK_WIDGET(window)));
-    } else if (operation == "window.is_focused") {
-      answer_bool(gtk_window_is_active(window));
-    } else if (operation == "window.scale_factor") {
-      pending->send(success(std::to_string(gtk_widget_get_scale_factor(GTK_WIDGET(window)))));
-    } else if (operation == "event.listen" || operation == "event.unlisten") {
-      pending->send(success("null"));
-    } else if (operation == "window.minimize") {
-      gtk_window_iconify(window);
-      pending->send(success("null"));
-    } else if (operation == "window.toggle_maximize") {
-      if (gtk_window_is_maximized(window)) {
-        gtk_window_unmaximize(window);
-      } else {
-        gtk_window_maximize(window);
-      }
-      pending->send(success("null"));
-    } else if (operation == "window.hide") {
-      gtk_widget_hide(GTK_WIDGET(window));
-      pending->send(success("null"));
-    } else if (operation == "window.close") {
-      // Answer first: closing may destroy the view that waits for the answer.
-      pending->send(success("null"));
-      gtk_window_close(window);
-    } else if (operation == "window.start_dragging") {
-      if (state.press_button != 0) {
-        gtk_window_begin_move_drag(window, static_cast<gint>(state.press_button), state.press_x,
-                                   state.press_y, state.press_time);
-      }
-      pending->send(success("null"));
-    } else if (operation == "dialog.open" || operation == "dialog.save") {
-      const nlohmann::json options = args->is_object() && args->contains("options")
-                                         ? (*args)["options"]
-                                         : nlohmann::json::object();
-      run_file_dialog(*this, state, operation == "dialog.save", options,
-                      [pending](std::string reply) { pending->send(reply); });
-    } else if (operation == "opener.open_url") {
-      const std::string url = string_member(*args, "url");
-      const bool with_app =
-          args->is_object() && args->contains("with") && !(*args)["with"].is_null();
-      if (with_app) {
-        pending->send(failure("opening with another program is not allowed"));
-      } else if (!config::url_in_opener_scope(url)) {
-        pending->send(failure("URL not allowed: " + url));
-      } else {
-        GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-          pending->send(success("null"));
-        } else {
-          pending->send(failure(error ? error->message : "cannot open the URL"));
-          if (error) g_error_free(error);
-        }
-      }
-    } else {
-      pending->send(failure("unknown shell operation " + operation));
-    }
+    found->run(OperationCall{this, &state, &*args, pending});
     return;
   }
 

@@ -1,11 +1,13 @@
 // Native open and save dialogs for the bridge.
 #include "json/writer.hpp"
 #include "platform/shell/gtk/app_impl.hpp"
+#include "platform/shell/gtk/gobject_ref.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {
 
 struct DialogRun {
+  GObjectRef<GtkFileChooserNative> dialog;  // released once the choice is read
   std::function<void(std::string)> answer;
   bool multiple = false;
 };
@@ -48,7 +50,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (!files && !run->multiple) text = "null";
     g_slist_free_full(files, g_free);
   }
-  g_object_unref(dialog);
+  run->dialog.reset();
   try {
     run->answer("o" + text);
   } catch (...) {
@@ -67,11 +69,12 @@ void run_file_dialog(GtkApp&, WindowState& state, bool save, const nlohmann::jso
   const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                   : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(save ? "Enregistrer" : "Ouvrir", state.window, action,
-                                  save ? "Enregistrer" : "Ouvrir", "Annuler");
-  auto* chooser = GTK_FILE_CHOOSER(dialog);
   auto run = std::make_unique<DialogRun>();
+  run->dialog =
+      adopt(gtk_file_chooser_native_new(save ? "Enregistrer" : "Ouvrir", state.window, action,
+                                        save ? "Enregistrer" : "Ouvrir", "Annuler"));
+  GtkFileChooserNative* dialog = run->dialog.get();
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
   run->answer = std::move(answer);
   run->multiple = !save && flag("multiple");
   gtk_file_chooser_set_select_multiple(chooser, run->multiple);

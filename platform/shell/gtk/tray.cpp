@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "platform/shell/gtk/app_impl.hpp"
+#include "platform/shell/gtk/gobject_ref.hpp"
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
@@ -10,8 +11,8 @@ namespace lumivane::shell::gtk {
 struct TrayState {
   GtkApp* app = nullptr;
   TrayConfig config;
-  GtkStatusIcon* icon = nullptr;
-  GtkWidget* menu = nullptr;
+  GObjectRef<GtkStatusIcon> icon;
+  GObjectRef<GtkWidget> menu;
 };
 
 namespace {
@@ -35,8 +36,8 @@ void deliver_icon_event(TrayState& tray, TrayIconEvent::Kind kind, guint button,
 
 void popup_menu(TrayState& tray, guint button, guint32 time) {
   if (!tray.menu) return;
-  gtk_menu_popup(GTK_MENU(tray.menu), nullptr, nullptr, gtk_status_icon_position_menu, tray.icon,
-                 button, time);
+  gtk_menu_popup(GTK_MENU(tray.menu.get()), nullptr, nullptr, gtk_status_icon_position_menu,
+                 tray.icon.get(), button, time);
 }
 
 gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
@@ -105,39 +106,36 @@ bool set_tray_image_now(TrayState& tray, const RgbaImage& image) {
     return false;
   }
   GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-  GdkPixbuf* pixbuf =
+  const auto pixbuf = adopt(
       gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
+                                static_cast<int>(image.height), static_cast<int>(image.width * 4)));
   g_bytes_unref(bytes);
-  gtk_status_icon_set_from_pixbuf(tray.icon, pixbuf);
-  g_object_unref(pixbuf);
+  gtk_status_icon_set_from_pixbuf(tray.icon.get(), pixbuf.get());
   return true;
 }
 
 void set_tray_tooltip_now(TrayState& tray, std::string_view tooltip) {
-  gtk_status_icon_set_tooltip_text(tray.icon, std::string(tooltip).c_str());
+  gtk_status_icon_set_tooltip_text(tray.icon.get(), std::string(tooltip).c_str());
 }
 
 std::expected<TrayState*, std::string> make_tray(GtkApp& app, TrayConfig config) {
-  auto* tray = new TrayState{&app, std::move(config), nullptr, nullptr};  // lives with the icon
-  tray->icon = gtk_status_icon_new();
-  gtk_status_icon_set_name(tray->icon, "lumivane");
-  gtk_status_icon_set_title(tray->icon, "Lumivane");
+  auto* tray = new TrayState{&app, std::move(config), {}, {}};  // lives with the icon
+  tray->icon = adopt(gtk_status_icon_new());
+  GtkStatusIcon* icon = tray->icon.get();
+  gtk_status_icon_set_name(icon, "lumivane");
+  gtk_status_icon_set_title(icon, "Lumivane");
   if (tray->config.icon && !set_tray_image_now(*tray, *tray->config.icon)) {
-    g_object_unref(tray->icon);
     delete tray;
     return std::unexpected("invalid icon image");
   }
-  if (!tray->config.icon)
-    gtk_status_icon_set_from_icon_name(tray->icon, "application-x-executable");
+  if (!tray->config.icon) gtk_status_icon_set_from_icon_name(icon, "application-x-executable");
   set_tray_tooltip_now(*tray, tray->config.tooltip);
   if (!tray->config.menu.empty()) {
-    tray->menu = build_menu(*tray, tray->config.menu);
-    g_object_ref_sink(tray->menu);
+    tray->menu = retain(build_menu(*tray, tray->config.menu));
   }
-  g_signal_connect(tray->icon, "button-press-event", G_CALLBACK(on_press), tray);
-  g_signal_connect(tray->icon, "button-release-event", G_CALLBACK(on_release), tray);
-  gtk_status_icon_set_visible(tray->icon, TRUE);
+  g_signal_connect(icon, "button-press-event", G_CALLBACK(on_press), tray);
+  g_signal_connect(icon, "button-release-event", G_CALLBACK(on_release), tray);
+  gtk_status_icon_set_visible(icon, TRUE);
   return tray;
 }
 

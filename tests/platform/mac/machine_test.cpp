@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -157,6 +158,49 @@ TEST_F(Machine, SeedReadsLikeARealMac) {
   EXPECT_TRUE(std::regex_match(doc["system"]["platform_uuid"].get<std::string>(),
                                std::regex("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")));
   EXPECT_TRUE(doc["permissions"]["accessibility"].get<bool>());
+}
+
+// The seed is read from JSON text, where 1440 and 1440.0 or a signed and an unsigned 25 look
+// alike: the numbers keep the types the document has always been seeded with.
+TEST(MachineSeed, KeepsItsNumberTypes) {
+  const Document seed = machine::seed();
+  std::function<void(const Document&, const std::string&)> no_unsigned =
+      [&](const Document& value, const std::string& path) {
+        EXPECT_FALSE(value.is_number_unsigned()) << path;
+        if (value.is_object()) {
+          for (const auto& [key, member] : value.items()) no_unsigned(member, path + "/" + key);
+        } else if (value.is_array()) {
+          for (std::size_t i = 0; i < value.size(); ++i) {
+            no_unsigned(value[i], path + "/" + std::to_string(i));
+          }
+        }
+      };
+  no_unsigned(seed, "");
+
+  using Type = Document::value_t;
+  struct Case {
+    const char* pointer;
+    Type type;
+  };
+  const Case cases[] = {
+      {"/displays/0/id", Type::number_integer},
+      {"/displays/0/bounds/x", Type::number_float},
+      {"/displays/1/bounds/y", Type::number_float},
+      {"/displays/1/serial", Type::number_integer},
+      {"/displays/0/physical_mm/w", Type::number_float},
+      {"/displays/0/mode/width", Type::number_integer},
+      {"/displays/0/mode/refresh", Type::number_float},
+      {"/applications/2/windows/0/x", Type::number_float},
+      {"/applications/2/windows/0/min_w", Type::number_integer},
+      {"/audio/devices/1/output/volume/0", Type::number_float},
+      {"/audio/devices/1/output/mute", Type::number_integer},
+      {"/preferences/com.apple.dock/tilesize", Type::number_integer},
+  };
+  for (const Case& c : cases) {
+    const Document::json_pointer pointer(c.pointer);
+    ASSERT_TRUE(seed.contains(pointer)) << c.pointer;
+    EXPECT_EQ(seed.at(pointer).type(), c.type) << c.pointer;
+  }
 }
 
 TEST_F(Machine, AttachingRebindsThisProgramOnly) {

@@ -24,25 +24,23 @@ TEST(Config, LabelPatternsMatchTheWholeLabel) {
   }
 }
 
-TEST(Config, GrantsFollowTheWindowLabel) {
+TEST(Config, GrantsCoverTheirWindowLabels) {
   struct Case {
-    std::string_view operation, label;
-    bool allowed;
+    Grant grant;
+    std::string_view label;
+    bool held;
   };
   const Case cases[] = {
-      {"dialog.open", "main", true},         {"dialog.open", "tray-1", false},
-      {"event.listen", "main", true},        {"event.listen", "snap-", true},
-      {"event.listen", "start-x", true},     {"event.listen", "tray-9", true},
-      {"event.listen", "ident-1", false},    {"event.listen", "snap", false},
-      {"event.listen", "mainx", false},      {"window.is_maximized", "tray-2", true},
-      {"window.close", "main", true},        {"window.close", "tray-2", false},
-      {"window.show", "main", false},        {"window.set_focus", "main", false},
-      {"opener.open_url", "main", true},     {"opener.open_url", "snap-1", false},
-      {"opener.reveal_item", "main", false}, {"shortcut.register", "main", false},
+      {Grant::common, "main", true},     {Grant::common, "snap-", true},
+      {Grant::common, "start-x", true},  {Grant::common, "tray-9", true},
+      {Grant::common, "ident-1", false}, {Grant::common, "snap", false},
+      {Grant::common, "mainx", false},   {Grant::main, "main", true},
+      {Grant::main, "tray-2", false},    {Grant::main, "snap-1", false},
+      {Grant::main, "ident-1", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shell_operation_allowed(c.operation, c.label), c.allowed)
-        << c.operation << " in " << c.label;
+    EXPECT_EQ(window_has_grant(c.grant, c.label), c.held)
+        << static_cast<int>(c.grant) << " in " << c.label;
   }
 }
 

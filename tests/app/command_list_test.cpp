@@ -37,6 +37,11 @@ constexpr Expected golden[] = {
     {"list_hotkeys", Kind::at_once},
     {"list_displays", Kind::task},
     {"list_monitors", Kind::task},
+    {"audio_state", Kind::task},
+    {"set_default_audio", Kind::task},
+    {"set_audio_volume", Kind::task},
+    {"set_audio_mute", Kind::task},
+    {"toggle_mic", Kind::task},
     // The Windows edition's commands, each answering its fixed message.
     {"clean_temp", Kind::task},
     {"clear_clipboard", Kind::task},

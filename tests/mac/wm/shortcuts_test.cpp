@@ -170,16 +170,29 @@ TEST_F(ShortcutTest, PressRunsTheBoundActionOnTheFocusedWindowThenSendsSettingsC
 TEST_F(ShortcutTest, MicrophoneAndScenarioPressesEndWithSettingsChanged) {
   update_settings([](Settings& s) { s.scenarios = {scenario("y", "Soirée", "Ctrl+Alt+S")}; });
   register_shortcuts(fake_app());
+  // The default microphone is live: the press mutes it and says so before settings-changed.
   press(ToggleMic{});
   wait_for_settings_changed(1);
-  press(RunScenario{"y"});
+  const auto events = fake_app().events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "mic-toggled");
+  EXPECT_EQ(events[0].payload, "true");
+  EXPECT_EQ(events[1].name, "settings-changed");
+  EXPECT_EQ(state()["audio"]["devices"][0]["input"]["mute"], 1);
+  // A toggle that fails (no default input to be read) says nothing of the microphone.
+  add_fault({{"call", "coreaudio.get"}, {"match", {{"selector", "dIn "}}}, {"kind", "error"}});
+  press(ToggleMic{});
   wait_for_settings_changed(2);
+  press(RunScenario{"y"});
+  wait_for_settings_changed(3);
   // The scenario was deleted since: nothing runs, settings-changed all the same.
   update_settings([](Settings& s) { s.scenarios.clear(); });
   press(RunScenario{"y"});
-  wait_for_settings_changed(3);
-  // The sound layer is not there yet: its failure sends no "mic-toggled".
-  for (const auto& event : fake_app().events()) EXPECT_NE(event.name, "mic-toggled");
+  wait_for_settings_changed(4);
+  EXPECT_EQ(
+      std::ranges::count(fake_app().events(), std::string("mic-toggled"), &shell::FakeEvent::name),
+      1);
+  EXPECT_EQ(state()["audio"]["devices"][0]["input"]["mute"], 1);
 }
 
 TEST_F(ShortcutTest, APoisonedTableKeepsItsContentAndPressesDoNothing) {

@@ -1,0 +1,13 @@
+// The sound commands: audio_state, set_default_audio, set_audio_volume, set_audio_mute and
+// toggle_mic.
+#pragma once
+
+#include <span>
+
+#include "commands/table.hpp"
+
+namespace lumivane::system {
+
+std::span<const commands::Row> sound_rows();
+
+}  // namespace lumivane::system

@@ -186,9 +186,9 @@ std::expected<void, std::string> set_volume(std::optional<std::string_view> id, 
 
 std::expected<bool, std::string> toggle_default_input_mute() {
   const DeviceId device = default_device(Scope::input);
-  const bool muted = read_muted(device, Scope::input)
-                         ? false
-                         : get_device_volume(device, Scope::input) > silent_volume;
+  // A muted microphone is made live; a live one is muted unless its volume already silences it.
+  const bool muted =
+      !read_muted(device, Scope::input) && get_device_volume(device, Scope::input) > silent_volume;
   if (auto done = set_device_mute(device, Scope::input, muted); !done) {
     return std::unexpected(std::move(done.error()));
   }

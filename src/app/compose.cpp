@@ -9,6 +9,7 @@
 #include "commands/stubs/stubs.hpp"
 #include "mac/displays/commands.hpp"
 #include "mac/system/keep_awake.hpp"
+#include "mac/system/power_commands.hpp"
 #include "mac/system/sound_commands.hpp"
 #include "mac/wm/commands.hpp"
 #include "mac/wm/shortcuts.hpp"
@@ -18,14 +19,11 @@
 namespace lumivane::app {
 namespace {
 
-constexpr std::array<commands::RowSource, 7> sources{
-    &builtin_rows,
-    &settings_rows,
-    &command_rows,
-    &wm::command_rows,
-    &displays::command_rows,
-    &system::sound_rows,
-    &commands::windows_edition_rows,
+constexpr commands::RowSource sources[] = {
+    &builtin_rows,           &settings_rows,
+    &command_rows,           &wm::command_rows,
+    &displays::command_rows, &system::sound_rows,
+    &system::power_rows,     &commands::windows_edition_rows,
 };
 
 void after_settings_applied(shell::App& app) {

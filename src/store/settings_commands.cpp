@@ -109,6 +109,11 @@ std::expected<Settings, std::string> apply_settings(shell::App& app, Settings se
   return applied;
 }
 
+void in_settings_turn(const std::function<void()>& step) {
+  std::lock_guard turn(apply_turn());
+  step();
+}
+
 std::expected<Settings, std::string> read_settings_argument(const nlohmann::json& value) {
   return read_settings_value(value);
 }

@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
@@ -28,6 +29,11 @@ void install_settings_effects(SettingsEffects effects);
 // after_apply. Answers the stored copy, or "poisoned lock: another task failed inside" with
 // nothing changed.
 std::expected<Settings, std::string> apply_settings(shell::App& app, Settings settings);
+
+// Runs `step` as one turn with apply_settings' compare-and-act, so a switch made elsewhere and
+// the value it stores (keep-awake) never interleave with an apply. The step must not wait for
+// the main thread nor hold two of its locks at once.
+void in_settings_turn(const std::function<void()>& step);
 
 // The `settings` argument of save_settings, already parsed (keys in byte order). The failure
 // is the reader's text, which the command layer puts behind its argument lead-in.

@@ -12,14 +12,22 @@ extern char** environ;
 
 namespace lumivane::testing {
 
+std::filesystem::path invoke_program() { return LUMIVANE_INVOKE; }
+
 InvokeRun run_invoke(const std::vector<std::string>& args, std::string_view input,
                      const std::filesystem::path& home) {
+  return run_invoke_program(LUMIVANE_INVOKE, args, input, home);
+}
+
+InvokeRun run_invoke_program(const std::filesystem::path& program,
+                             const std::vector<std::string>& args, std::string_view input,
+                             const std::filesystem::path& home) {
   const TempDir io("lumivane-invoke-io");
   const auto input_path = io.path() / "input.txt";
   const auto output_path = io.path() / "output.txt";
   write_file(input_path, input);
 
-  std::vector<std::string> words{LUMIVANE_INVOKE};
+  std::vector<std::string> words{program.string()};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -42,7 +50,7 @@ InvokeRun run_invoke(const std::vector<std::string>& args, std::string_view inpu
                                    0600);
   InvokeRun run;
   pid_t pid = 0;
-  if (::posix_spawn(&pid, LUMIVANE_INVOKE, &actions, nullptr, argv.data(), envp.data()) == 0) {
+  if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -18,4 +18,13 @@ struct InvokeRun {
 InvokeRun run_invoke(const std::vector<std::string>& args, std::string_view input,
                      const std::filesystem::path& home = {});
 
+// The built lumivane-invoke, for tests that run a copy of it beside a mac-tools folder of their
+// own.
+std::filesystem::path invoke_program();
+
+// The same with another copy of lumivane-invoke.
+InvokeRun run_invoke_program(const std::filesystem::path& program,
+                             const std::vector<std::string>& args, std::string_view input,
+                             const std::filesystem::path& home = {});
+
 }  // namespace lumivane::testing

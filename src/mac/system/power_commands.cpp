@@ -1,0 +1,46 @@
+#include "mac/system/power_commands.hpp"
+
+#include "commands/bind.hpp"
+#include "json/record.hpp"
+#include "mac/system/power.hpp"
+#include "mac/system/system_info.hpp"
+#include "mac/system/wifi.hpp"
+
+namespace lumivane::system {
+namespace {
+
+using commands::bind;
+using commands::Kind;
+using commands::Outcome;
+using commands::Row;
+
+Outcome mac_accessibility(bool prompt) {
+  return std::string(accessibility_trusted(prompt) ? "true" : "false");
+}
+
+Outcome list_radios() { return json::to_text(read_radios()); }
+
+Outcome switch_radio(const std::string& kind, bool on) {
+  auto radios = set_radio(kind, on);
+  if (!radios) return std::unexpected(std::move(radios.error()));
+  return json::to_text(*radios);
+}
+
+constexpr Row rows[] = {
+    Row{"set_keep_awake", Kind::task, bind<&set_keep_awake, "on">},
+    Row{"power_action", Kind::task, bind<&power_action, "action">},
+    Row{"empty_recycle_bin", Kind::task, bind<&empty_recycle_bin>},
+    Row{"restart_explorer", Kind::task, bind<&restart_finder>},
+    Row{"restart_dock", Kind::task, bind<&restart_dock>},
+    Row{"mac_accessibility", Kind::at_once, bind<&mac_accessibility, "prompt">},
+    Row{"mac_open_settings", Kind::at_once, bind<&open_settings, "pane">},
+    Row{"system_info", Kind::task, bind<&system_info>},
+    Row{"list_radios", Kind::task, bind<&list_radios>},
+    Row{"set_radio", Kind::task, bind<&switch_radio, "kind", "on">},
+};
+
+}  // namespace
+
+std::span<const Row> power_rows() { return rows; }
+
+}  // namespace lumivane::system

@@ -8,7 +8,9 @@
 #include "app/tray.hpp"
 #include "commands/stubs/stubs.hpp"
 #include "mac/displays/commands.hpp"
+#include "mac/system/appearance.hpp"
 #include "mac/system/keep_awake.hpp"
+#include "mac/system/wallpapers.hpp"
 #include "mac/wm/commands.hpp"
 #include "mac/wm/shortcuts.hpp"
 #include "store/settings_commands.hpp"
@@ -17,9 +19,11 @@
 namespace lumivane::app {
 namespace {
 
-constexpr std::array<commands::RowSource, 6> sources{
-    &builtin_rows,     &settings_rows,          &command_rows,
-    &wm::command_rows, &displays::command_rows, &commands::windows_edition_rows,
+constexpr std::array sources{
+    &builtin_rows,           &settings_rows,
+    &command_rows,           &wm::command_rows,
+    &displays::command_rows, &system::appearance_rows,
+    &system::wallpaper_rows, &commands::windows_edition_rows,
 };
 
 void after_settings_applied(shell::App& app) {

@@ -37,6 +37,10 @@ constexpr Expected golden[] = {
     {"list_hotkeys", Kind::at_once},
     {"list_displays", Kind::task},
     {"list_monitors", Kind::task},
+    {"get_appearance", Kind::task},
+    {"set_appearance", Kind::task},
+    {"list_wallpapers", Kind::task},
+    {"set_wallpaper", Kind::task},
     // The Windows edition's commands, each answering its fixed message.
     {"clean_temp", Kind::task},
     {"clear_clipboard", Kind::task},

@@ -25,6 +25,9 @@ def journey_desktop_light_mac_and_dock_position(h):
     dockPosition "left" change through the bridge writes the preference, restarts the Dock and
     answers the state read afterwards."""
     env = h.new_home("desktop")
+    # GTK's own dark theme makes the page's media query say dark: light can only come from
+    # the Mac's appearance.
+    env["GTK_THEME"] = "Adwaita:dark"
     mac(h, env, "set", "/preferences/NSGlobalDomain", json.dumps({"AppleShowAllExtensions": False}))
     before = dock_pid(machine(h, env))
     driver = start_driven(h, env)

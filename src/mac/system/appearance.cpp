@@ -360,8 +360,8 @@ std::expected<std::string_view, std::string> make_change(const Setting& setting,
     }
     case Change::hot_corner: {
       const std::string prefix = "wvous-" + value.text;
-      if (auto corner = defaults_write(dock_domain, prefix + "-corner", "-int",
-                                       std::to_string(value.number));
+      if (auto corner =
+              defaults_write(dock_domain, prefix + "-corner", "-int", std::to_string(value.number));
           !corner) {
         return std::unexpected(std::move(corner.error()));
       }

@@ -28,14 +28,14 @@ commands::Outcome answer(std::expected<std::vector<Wallpaper>, std::string> list
 
 commands::Outcome list_wallpapers() { return answer(read_wallpapers()); }
 
-commands::Outcome set_wallpaper_command(std::optional<std::string> monitor_id, std::string path) {
+commands::Outcome set_wallpaper_command(std::string path, std::optional<std::string> monitor_id) {
   return answer(set_wallpaper(monitor_id, path));
 }
 
 constexpr commands::Row rows[] = {
     commands::Row{"list_wallpapers", commands::Kind::task, commands::bind<&list_wallpapers>},
     commands::Row{"set_wallpaper", commands::Kind::task,
-                  commands::bind<&set_wallpaper_command, "monitorId", "path">},
+                  commands::bind<&set_wallpaper_command, "path", "monitorId">},
 };
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <vector>
+
+#include "support/utf8.hpp"
 
 namespace lumivane {
 
@@ -25,7 +28,10 @@ std::filesystem::path home_from_user_database() {
 }  // namespace
 
 std::filesystem::path home_folder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  // A HOME that is not text names no folder the program could show or store.
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    if (const std::string_view text(home); lossy_utf8(text) == text) return home;
+  }
   return home_from_user_database();
 }
 

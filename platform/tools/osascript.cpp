@@ -1,6 +1,8 @@
 // `osascript -e SCRIPT`: the System Events and Finder statements the program sends.
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <tuple>
 
 #include "platform/tools/applescript.hpp"
 #include "platform/tools/common.hpp"
@@ -14,19 +16,20 @@ std::string range(std::size_t begin, std::size_t end) {
   return std::to_string(begin) + ":" + std::to_string(end) + ": ";
 }
 
-// The displays in the order of System Events' desktops: the AppKit screen order, main display
-// first, then the others in display order.
+// The displays in the order of System Events' desktops, which is the program's display list
+// order: the main display first, then by x, then by y (whole points), ties kept in place.
 std::vector<const machine::Document*> desktops(const machine::Document& doc) {
   std::vector<const machine::Document*> ordered;
   const auto* displays = member(&doc, "displays");
   if (displays == nullptr || !displays->is_array()) return ordered;
+  for (const auto& display : *displays) ordered.push_back(&display);
   const auto main_id = machine::main_display_id(doc);
-  for (const auto& display : *displays) {
-    if (display.value("id", 0u) == main_id)
-      ordered.insert(ordered.begin(), &display);
-    else
-      ordered.push_back(&display);
-  }
+  const auto key = [&](const machine::Document* display) {
+    const auto bounds = machine::display_bounds(*display);
+    return std::tuple(display->value("id", 0u) != main_id, std::round(bounds.x),
+                      std::round(bounds.y));
+  };
+  std::ranges::stable_sort(ordered, [&](const auto* a, const auto* b) { return key(a) < key(b); });
   return ordered;
 }
 
@@ -73,7 +76,7 @@ Outcome execute(const as::Statement& statement, std::size_t script_size) {
         auto& global = d["preferences"]["NSGlobalDomain"];
         if (statement.flag)
           global["AppleInterfaceStyle"] = "Dark";
-        else
+        else if (global.is_object())  // a domain never written has nothing to remove
           global.erase("AppleInterfaceStyle");
       });
     case as::Action::set_menu_bar_autohide:

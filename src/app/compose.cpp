@@ -8,9 +8,11 @@
 #include "app/tray.hpp"
 #include "commands/stubs/stubs.hpp"
 #include "mac/displays/commands.hpp"
+#include "mac/system/appearance.hpp"
 #include "mac/system/keep_awake.hpp"
 #include "mac/system/power_commands.hpp"
 #include "mac/system/sound_commands.hpp"
+#include "mac/system/wallpapers.hpp"
 #include "mac/wm/commands.hpp"
 #include "mac/wm/shortcuts.hpp"
 #include "store/settings_commands.hpp"
@@ -22,8 +24,9 @@ namespace {
 constexpr commands::RowSource sources[] = {
     &builtin_rows,           &settings_rows,
     &command_rows,           &wm::command_rows,
-    &displays::command_rows, &system::sound_rows,
-    &system::power_rows,     &commands::windows_edition_rows,
+    &displays::command_rows, &system::power_rows,
+    &system::sound_rows,     &system::appearance_rows,
+    &system::wallpaper_rows, &commands::windows_edition_rows,
 };
 
 void after_settings_applied(shell::App& app) {

@@ -52,6 +52,10 @@ constexpr Expected golden[] = {
     {"system_info", Kind::task},
     {"list_radios", Kind::task},
     {"set_radio", Kind::task},
+    {"get_appearance", Kind::task},
+    {"set_appearance", Kind::task},
+    {"list_wallpapers", Kind::task},
+    {"set_wallpaper", Kind::task},
     // The Windows edition's commands, each answering its fixed message.
     {"clean_temp", Kind::task},
     {"clear_clipboard", Kind::task},

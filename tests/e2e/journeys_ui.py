@@ -333,6 +333,9 @@ def journey_ui_look_survives_restart(h):
     env = h.new_home("look")
     driver = start_driven(h, env)
     try:
+        # The seeded Mac is dark: the "auto" theme ends dark once the page has read it, and
+        # only then does the button's next theme stay what it is.
+        h.wait_for(lambda: driver.execute(LOOK)["dark"], 10, "the dark look of the dark Mac")
         look = driver.execute(LOOK)
         if look["light"] == look["dark"] or look["large"] or look["zoom"] != "1":
             raise Failure(f"the first look: {look}")

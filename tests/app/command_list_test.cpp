@@ -37,6 +37,9 @@ constexpr Expected golden[] = {
     {"list_hotkeys", Kind::at_once},
     {"list_displays", Kind::task},
     {"list_monitors", Kind::task},
+    {"identify_displays", Kind::task},
+    {"set_primary_display", Kind::task},
+    {"monitors_off", Kind::task},
     // The Windows edition's commands, each answering its fixed message.
     {"clean_temp", Kind::task},
     {"clear_clipboard", Kind::task},

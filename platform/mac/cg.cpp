@@ -252,6 +252,11 @@ Error cancel_configuration(Configuration& config) {
   }
   config.valid_ = false;
   config.origins_.clear();
+  auto counted = machine::update([](machine::Document& doc) {
+    auto& record = doc["display_configuration"];
+    record["cancels"] = static_cast<std::int64_t>(internal::number_or(record, "cancels", 0)) + 1;
+  });
+  (void)counted;  // the count is for those watching; the cancel itself has happened
   return Error::success;
 }
 

@@ -56,6 +56,9 @@ constexpr Expected golden[] = {
     {"set_appearance", Kind::task},
     {"list_wallpapers", Kind::task},
     {"set_wallpaper", Kind::task},
+    {"identify_displays", Kind::task},
+    {"set_primary_display", Kind::task},
+    {"monitors_off", Kind::task},
     // The Windows edition's commands, each answering its fixed message.
     {"clean_temp", Kind::task},
     {"clear_clipboard", Kind::task},

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace lumivane::shell {
 namespace {
@@ -32,6 +35,32 @@ TEST(FakeApp, WindowRequestsOffTheMainThreadWaitForTheLoop) {
   bool refused = false;
   std::thread([&] { refused = !app.show_window("main"); }).join();
   EXPECT_TRUE(refused);
+}
+
+TEST(FakeApp, BuildsOffTheMainThreadWaitBehindWhatWasPostedAndMayBeRefusedByLabel) {
+  FakeApp app;
+  WindowConfig config;
+  config.label = "old";
+  ASSERT_TRUE(app.build_window(config));
+  app.clear_records();
+  std::expected<void, std::string> built, refused;
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    app.destroy_window("old");
+    config.label = "new";
+    built = app.build_window(config);
+    config.label = "refused";
+    refused = app.build_window(config);
+    done = true;
+  });
+  app.refuse_window_build("refused");
+  app.serve_until([&] { return done.load(); });
+  worker.join();
+  EXPECT_TRUE(built);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(app.requests(), (std::vector<std::string>{"destroy old", "build new"}));
+  config.label = "other";
+  EXPECT_TRUE(app.build_window(config)) << "only that label is refused";
 }
 
 TEST(FakeApp, ExitRequests) {

@@ -18,6 +18,39 @@ import urllib.error
 import urllib.request
 
 
+# Loads the interface anew in a frame over the whole window. The frame's first window is kept
+# for a document of its own origin, so what is set on it here is there before the page's own
+# scripts run: a policy watch sees the whole load, and the globals of an overlay view (its data
+# and theme) arrive as the native side's injected script would put them. The page is served by
+# the scheme with its policy.
+LOAD_IN_FRAME = """
+const [overlay, theme, done] = arguments;
+const frame = document.createElement('iframe');
+frame.id = 'ui-frame';
+frame.style.cssText = 'position: fixed; inset: 0; width: 100%; height: 100%; border: 0; z-index: 9';
+frame.src = '/index.html';
+document.body.append(frame);
+const w = frame.contentWindow;
+w.__uiViolations = [];
+w.addEventListener('securitypolicyviolation',
+  (e) => w.__uiViolations.push(`${e.violatedDirective} ${e.blockedURI}`));
+if (overlay) {
+  w.__LMVN_OVERLAY__ = overlay;
+  w.__LMVN_THEME__ = theme;
+}
+frame.addEventListener('load',
+  () => done(frame.contentWindow === w ? 'loaded' : 'the frame got another window'),
+  { once: true });
+"""
+
+# Put before a script, runs it in the frame of LOAD_IN_FRAME when there is one, else in the
+# window: `win` and `doc` are the target's.
+IN_TARGET = """
+const win = document.getElementById('ui-frame')?.contentWindow ?? window;
+const doc = win.document;
+"""
+
+
 class Failure(Exception):
     pass
 
@@ -153,6 +186,13 @@ class WebDriver:
 
     def execute_async(self, script, *args):
         return self.command("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def load_in_frame(self, overlay=None, theme=None):
+        """The interface loaded anew in a frame over the window (LOAD_IN_FRAME), with an overlay
+        view's data and theme injected when given; scripts prefixed with IN_TARGET reach it."""
+        loaded = self.execute_async(LOAD_IN_FRAME, overlay, theme)
+        if loaded != "loaded":
+            raise Failure(f"the interface in a frame: {loaded}")
 
     def screenshot(self, name):
         # WebKit's own screenshot waits for a compositing update that this shell's views do

@@ -2,12 +2,14 @@
 frame, the look buttons kept across a restart, the identification card, the content policy
 and a screen that shows something."""
 
+import json
 import struct
 import time
 import zlib
 
-from harness import Failure
+from harness import IN_TARGET, Failure
 from journeys_app import data_file, main_window_visible
+from journeys_wm import mac
 
 # The native watchdog reveals the window after 8 s and a hidden view's animation frames come
 # after 6 to 7 s: a window shown well before either was revealed by ui_ready's short timer
@@ -22,36 +24,6 @@ WATCH_POLICY = """
 window.__uiViolations = [];
 document.addEventListener('securitypolicyviolation',
   (e) => window.__uiViolations.push(`${e.violatedDirective} ${e.blockedURI}`));
-"""
-
-# Loads the interface anew in a frame over the whole window. The frame's first window is kept
-# for a document of its own origin, so what is set on it here is there before the page's own
-# scripts run: the policy watch sees the whole load, and overlay globals arrive as the native
-# side's injected script would put them. The page is served by the scheme with its policy.
-LOAD_IN_FRAME = """
-const [overlay, theme, done] = arguments;
-const frame = document.createElement('iframe');
-frame.id = 'ui-frame';
-frame.style.cssText = 'position: fixed; inset: 0; width: 100%; height: 100%; border: 0; z-index: 9';
-frame.src = '/index.html';
-document.body.append(frame);
-const w = frame.contentWindow;
-w.__uiViolations = [];
-w.addEventListener('securitypolicyviolation',
-  (e) => w.__uiViolations.push(`${e.violatedDirective} ${e.blockedURI}`));
-if (overlay) {
-  w.__LMVN_OVERLAY__ = overlay;
-  w.__LMVN_THEME__ = theme;
-}
-frame.addEventListener('load',
-  () => done(frame.contentWindow === w ? 'loaded' : 'the frame got another window'),
-  { once: true });
-"""
-
-# Scripts below run in the frame when there is one, else in the window.
-IN_TARGET = """
-const win = document.getElementById('ui-frame')?.contentWindow ?? window;
-const doc = win.document;
 """
 
 VIOLATIONS = IN_TARGET + "return win.__uiViolations;"
@@ -96,25 +68,30 @@ return {
 };
 """
 
-CARD = IN_TARGET + """
-const done = arguments[arguments.length - 1];
-doc.fonts.ready.then(() => {
-  const q = (s) => doc.querySelector(s);
-  const text = (s) => (q(s) ? q(s).textContent : null);
-  const card = q('.ident');
-  const box = card && card.getBoundingClientRect();
-  done({
-    root: [...doc.documentElement.classList].sort(),
-    number: text('.ident .num'),
-    name: text('.ident .name'),
-    pill: text('.ident .pill'),
-    detail: text('.ident .detail'),
-    frame: !!q('.sb') || !!q('.tb'),
-    fills: !!box && box.width === win.innerWidth && box.height === win.innerHeight,
-    cursor: card && win.getComputedStyle(card).cursor,
-    syne: [...doc.fonts].some((f) => f.family.includes('Syne') && f.status === 'loaded'),
-  });
-});
+# What an identification card shows, read from its overlay window's page.
+CARD = """
+const q = (s) => document.querySelector(s);
+const text = (s) => (q(s) ? q(s).textContent : null);
+const card = q('.ident');
+return {
+  root: [...document.documentElement.classList].sort(),
+  number: text('.ident .num'),
+  name: text('.ident .name'),
+  pill: text('.ident .pill'),
+  detail: text('.ident .detail'),
+  frame: !!q('.sb') || !!q('.tb'),
+  fills: !!card && card.offsetWidth === window.innerWidth
+    && card.offsetHeight === window.innerHeight,
+  cursor: card && getComputedStyle(card).cursor,
+};
+"""
+
+
+# Calls identify_displays through the page's bridge; answers the reply ("o" or "e" and JSON).
+IDENTIFY = """
+const [id, done] = arguments;
+window.webkit.messageHandlers.lumivane.postMessage(['identify_displays', JSON.stringify({id})])
+  .then(done, (e) => done(`rejected ${e}`));
 """
 
 
@@ -195,6 +172,15 @@ def main_window(h, pid):
     raise Failure("no main window")
 
 
+def program_windows(h, pid):
+    """The program's visible windows titled Lumivane: {X window id: geometry}."""
+    found = {}
+    for window in h.x("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name",
+                      "^Lumivane$", check=False).split():
+        found[window] = h.geometry(window)
+    return found
+
+
 def start_driven(h, env):
     """The program under WebDriver, once its window is revealed (ui_ready came: the interface
     is booted), with the content policy watched."""
@@ -272,9 +258,7 @@ def journey_ui_mac_frame(h):
         check_policy_kept(driver)
         drag_title_bar(h, driver.program.pid)
 
-        loaded = driver.execute_async(LOAD_IN_FRAME, None, None)
-        if loaded != "loaded":
-            raise Failure(f"the interface in a frame: {loaded}")
+        driver.load_in_frame()
         check_frame(h, driver)
         # Greek text fetches the Greek file of the family, under the policy too.
         greek = driver.execute_async(IN_TARGET + """
@@ -367,35 +351,114 @@ def journey_ui_look_survives_restart(h):
         driver.close()
 
 
-def journey_ui_identify_card(h):
-    """The overlay entry with the injected globals draws the identification card alone, in
-    its fixed dark look, under the content policy."""
-    driver = start_driven(h, h.new_home("card"))
+def open_cards(h, driver, others, boxes):
+    """Calls identify_displays through the page's bridge and answers the two new card windows,
+    left to right, once both are mapped at the expected boxes and the earlier cards are gone."""
+    pid = driver.program.pid
+    before = set(program_windows(h, pid)) - others
+    answer = driver.execute_async(IDENTIFY, None)
+    if answer != "onull":
+        raise Failure(f"identify_displays answered {answer!r}")
+    found = {}
+
+    def replaced():
+        windows = program_windows(h, pid)
+        found.clear()
+        found.update({w: box for w, box in windows.items() if w not in others | before})
+        return len(found) == 2 and not before & set(windows)
+
+    h.wait_for(replaced, 3, "two new cards in place of the earlier ones")
+    cards = sorted(found, key=lambda w: found[w]["X"])
+    if [found[w] for w in cards] != boxes:
+        raise Failure(f"the cards lie at {[found[w] for w in cards]}")
+    return cards
+
+
+def check_card_window(h, window):
+    """Undecorated, above the others, on every workspace, never given the input focus."""
+    props = h.x("xprop", "-id", window, "_NET_WM_STATE", "_NET_WM_DESKTOP",
+                "_NET_FRAME_EXTENTS", "WM_HINTS")
+    # openbox marks a window on every workspace by its desktop, not by a state.
+    sticky = "_NET_WM_STATE_STICKY" in props or "_NET_WM_DESKTOP(CARDINAL) = 4294967295" in props
+    if "_NET_WM_STATE_ABOVE" not in props or not sticky \
+            or "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0" not in props \
+            or "accepts input or input focus: False" not in props:
+        raise Failure(f"the card window {window}: {props}")
+
+
+def read_cards(h, driver, main_handle):
+    """What every overlay page shows, through WebDriver (WebKit lists the overlays' views), by
+    number; None when a card closed before it could be read."""
+    cards = []
     try:
-        data = {"kind": "identify", "number": 2, "name": "DELL U2723QE",
-                "model": "DELL U2723QE", "inches": 27, "primary": True,
-                "resolution": "2560×1440", "refresh": 60, "connector": "DisplayPort"}
-        loaded = driver.execute_async(LOAD_IN_FRAME, data, {"pref": "dark", "light": False})
-        if loaded != "loaded":
-            raise Failure(f"the overlay entry: {loaded}")
-        h.wait_for(lambda: driver.execute(IN_TARGET + "return !!doc.querySelector('.ident');"),
-                   10, "the card")
-        # Measured and pictured once the entrance (a scale from 90 %) has ended.
-        h.wait_for(lambda: driver.execute(IN_TARGET + "return doc.getAnimations()"
-                                         ".every((a) => a.playState === 'finished');"),
-                   5, "the end of the entrance")
-        card = driver.execute_async(CARD)
-        want = {"number": "2", "name": "DELL U2723QE", "pill": "Écran principal",
-                "detail": "2560×1440 · 60 Hz · DisplayPort", "frame": False, "fills": True,
-                "cursor": "none", "syne": True}
-        wrong = {key: card[key] for key, value in want.items() if card[key] != value}
-        if wrong or "lmvn-overlay" not in card["root"] or "theme-dark" not in card["root"] \
-                or "theme-light" in card["root"]:
-            raise Failure(f"the card differs: {wrong or card['root']}")
-        box = main_window(h, driver.program.pid)
-        check_not_blank(driver.screenshot("card"), box)
-        violations = driver.execute(VIOLATIONS)
-        if violations:
-            raise Failure(f"content policy violations while loading: {violations}")
+        for handle in driver.command("GET", "/window/handles"):
+            if handle == main_handle:
+                continue
+            driver.command("POST", "/window", {"handle": handle})
+            h.wait_for(lambda: driver.execute("return !!document.querySelector('.ident .num');"),
+                       3, "a card")
+            cards.append(driver.execute(CARD))
+    except Failure:
+        return None
+    finally:
+        driver.command("POST", "/window", {"handle": main_handle})
+    return sorted(cards, key=lambda card: card["number"])
+
+
+def journey_ui_identify_card(h):
+    """identify_displays through the page's bridge opens one undecorated card window on each
+    emulated display, above the others and on every workspace, without taking the focus; each
+    card shows its display's number and name in the fixed dark look. A second call within the
+    3.2 s replaces the cards at once, and its own are gone 3.2 s later."""
+    env = h.new_home("card")
+    # The seeded external display lies above the X screen: two displays side by side inside it.
+    mac(h, env, "set", "/displays/0/bounds", json.dumps({"x": 0, "y": 0, "w": 720, "h": 900}))
+    mac(h, env, "set", "/displays/1/bounds", json.dumps({"x": 720, "y": 0, "w": 720, "h": 900}))
+    # Each card 0.36 of the display's height, 1.3 times as wide, centred; GTK takes whole pixels.
+    boxes = [{"X": 149, "Y": 288, "WIDTH": 421, "HEIGHT": 324},
+             {"X": 869, "Y": 288, "WIDTH": 421, "HEIGHT": 324}]
+    want = [{"number": "1", "name": "Écran Retina intégré", "pill": "Écran principal",
+             "detail": "Apple Écran Retina intégré · 720×900 · 60 Hz · Intégré"},
+            {"number": "2", "name": "DELL U2720Q", "pill": None,
+             "detail": "Dell U2720Q · 720×900 · 60 Hz"}]
+    driver = start_driven(h, env)
+    try:
+        pid = driver.program.pid
+        others = set(program_windows(h, pid))
+        main_handle = driver.command("GET", "/window")
+        active = h.x("xdotool", "getactivewindow").strip()
+
+        first_called = time.monotonic()
+        first = open_cards(h, driver, others, boxes)
+        for window in first:
+            check_card_window(h, window)
+        if h.x("xdotool", "getactivewindow").strip() != active:
+            raise Failure("the cards took the focus")
+        if time.monotonic() - first_called > 3.0:
+            print("       the first cards may have closed by themselves before the second call",
+                  flush=True)
+
+        # Called again when a loaded machine let the cards close before they were read (switching
+        # WebDriver to a new view can take seconds there).
+        for _ in range(4):
+            called = time.monotonic()
+            open_cards(h, driver, others, boxes)
+            cards = read_cards(h, driver, main_handle)
+            if cards is not None:
+                break
+        else:
+            raise Failure("the cards closed each time before they could be read")
+        wrong = [card for card, expected in zip(cards, want)
+                 if any(card[key] != value for key, value in expected.items())
+                 or card["frame"] or not card["fills"] or card["cursor"] != "none"
+                 or "lmvn-overlay" not in card["root"]
+                 or "theme-dark" not in card["root"] or "theme-light" in card["root"]]
+        if len(cards) != 2 or wrong:
+            raise Failure(f"the cards differ: {cards}")
+
+        h.wait_for(lambda: not set(program_windows(h, pid)) - others,
+                   max(0.1, called + 3.2 + 3.0 - time.monotonic()), "the cards to close")
+        if time.monotonic() - called < 3.0:
+            raise Failure("the cards closed before their time")
     finally:
         driver.close()

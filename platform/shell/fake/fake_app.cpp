@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "config/identity.hpp"
@@ -63,8 +65,26 @@ void FakeApp::set_hooks(Hooks hooks) {
 // ---- windows ----
 
 std::expected<void, std::string> FakeApp::build_window(const WindowConfig& config) {
+  if (is_main_thread()) return build_now(config);
+  // As the real shell does, the build waits for the main loop, behind the work queued before.
+  auto promise = std::make_shared<std::promise<std::expected<void, std::string>>>();
+  auto built = promise->get_future();
+  if (!post([this, promise, &config] { promise->set_value(build_now(config)); })) {
+    return std::unexpected("window creation refused");
+  }
+  try {
+    return built.get();
+  } catch (const std::future_error&) {
+    return std::unexpected("window creation refused");  // the work was dropped
+  }
+}
+
+std::expected<void, std::string> FakeApp::build_now(const WindowConfig& config) {
   std::lock_guard lock(mutex_);
-  if (refuse_builds_ || loop_gone_) return std::unexpected("window creation refused");
+  if (refuse_builds_ || loop_gone_ ||
+      std::ranges::find(refused_labels_, config.label) != refused_labels_.end()) {
+    return std::unexpected("window creation refused");
+  }
   if (windows_.contains(config.label)) {
     return std::unexpected("a window labelled " + config.label + " already exists");
   }
@@ -355,6 +375,11 @@ void FakeApp::set_exit_deliverable(bool deliverable) {
 void FakeApp::refuse_window_builds(bool refuse) {
   std::lock_guard lock(mutex_);
   refuse_builds_ = refuse;
+}
+
+void FakeApp::refuse_window_build(std::string label) {
+  std::lock_guard lock(mutex_);
+  refused_labels_.push_back(std::move(label));
 }
 
 void FakeApp::refuse_shortcut(std::string keys) {

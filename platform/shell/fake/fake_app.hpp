@@ -90,7 +90,8 @@ class FakeApp final : public App {
   void set_loop_gone(bool gone);  // posts and window requests fail
   void set_exit_deliverable(bool deliverable);
   void refuse_window_builds(bool refuse);
-  void refuse_shortcut(std::string keys);  // register_shortcut of exactly these keys fails
+  void refuse_window_build(std::string label);  // build_window of exactly this label fails
+  void refuse_shortcut(std::string keys);       // register_shortcut of exactly these keys fails
 
   // ---- records ----
   std::optional<FakeWindow> window(std::string_view label);
@@ -108,6 +109,7 @@ class FakeApp final : public App {
   bool window_request(std::string_view label, std::string verb,
                       std::function<void(FakeWindow&)> change);
   bool destroy_now(const std::string& label);
+  std::expected<void, std::string> build_now(const WindowConfig& config);
 
   mutable std::mutex mutex_;
   Hooks hooks_;
@@ -117,6 +119,7 @@ class FakeApp final : public App {
   std::vector<FakeEvent> events_;
   std::vector<std::pair<std::string, std::uint32_t>> shortcuts_;
   std::vector<std::string> refused_shortcuts_;
+  std::vector<std::string> refused_labels_;
   std::optional<int> exit_status_;
   std::function<void(std::string_view, std::string_view)> emit_listener_;
   bool loop_gone_ = false;

@@ -1,7 +1,9 @@
 #include "mac/displays/commands.hpp"
 
 #include "commands/bind.hpp"
+#include "mac/displays/arrangement.hpp"
 #include "mac/displays/display_list.hpp"
+#include "mac/displays/identify.hpp"
 #include "mac/displays/monitor_list.hpp"
 
 namespace lumivane::displays {
@@ -19,6 +21,9 @@ Outcome list_monitors() { return monitors_json(enumerate_monitors()); }
 constexpr Row rows[] = {
     Row{"list_displays", Kind::task, bind<&list_displays>},
     Row{"list_monitors", Kind::task, bind<&list_monitors>},
+    Row{"identify_displays", Kind::task, bind<&identify_displays, "id">},
+    Row{"set_primary_display", Kind::task, bind<&set_primary_display, "id">},
+    Row{"monitors_off", Kind::task, bind<&monitors_off>},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The display commands: list_displays and list_monitors.
+// The display commands: the display and monitor lists, identification, the primary display
+// and display sleep.
 #pragma once
 
 #include <span>

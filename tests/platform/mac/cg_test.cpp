@@ -77,6 +77,7 @@ TEST_F(CoreGraphics, AHandleIsSpentOnceCompletedOrCancelled) {
     EXPECT_EQ(cg::cancel_configuration(*config), cg::Error::illegal_argument);
   }
   EXPECT_EQ(state()["displays"], before);
+  EXPECT_EQ(state()["display_configuration"].value("cancels", 0), 1) << "only the real cancel";
 }
 
 TEST_F(CoreGraphics, ImpossibleArrangementsAndRefusalsChangeNothing) {

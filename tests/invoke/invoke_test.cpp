@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_home.hpp"
+#include "store/store.hpp"
+
 namespace {
 
 using lumivane::testing::InvokeRun;
@@ -46,6 +49,29 @@ TEST(LumivaneInvoke, AnswersCallsFromItsCommandLine) {
   const auto run = invoke({"clean_temp", "{}", "ui_ready", ""});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, windows_only + "ok null\n");
+}
+
+TEST(LumivaneInvoke, WritesANameThatIsNotUtf8WithReplacementCharacters) {
+  const auto run = invoke({}, "a\xFF\xC3" "b\xE2\x82\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "err \"Command a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD not found\"\n");
+}
+
+// Only one process writes a settings folder; the tool refuses to run beside its owner.
+TEST(LumivaneInvoke, RefusesToRunWhileAnotherProcessOwnsTheSettings) {
+  lumivane::testing::TempDir home;
+  {
+    lumivane::StoreOptions options;
+    options.data_path = home.path() / "Library/Application Support/Lumivane/Lumivane.data";
+    lumivane::SettingsStore owner(std::move(options));
+    const auto run = lumivane::testing::run_invoke({}, "save_settings {\"settings\":{}}\n",
+                                                   home.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+  }
+  const auto run = lumivane::testing::run_invoke({"get_settings", "{}"}, "", home.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("ok {")) << run.out;
 }
 
 TEST(LumivaneInvoke, PlatformInfo) {

@@ -52,9 +52,13 @@ TEST(LumivaneInvoke, AnswersCallsFromItsCommandLine) {
 }
 
 TEST(LumivaneInvoke, WritesANameThatIsNotUtf8WithReplacementCharacters) {
-  const auto run = invoke({}, "a\xFF\xC3" "b\xE2\x82\n");
+  const auto run = invoke({},
+                          "a\xFF\xC3"
+                          "b\xE2\x82\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "err \"Command a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD not found\"\n");
+  EXPECT_EQ(run.out,
+            "err \"Command a\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD not found\"\n");
 }
 
 // Only one process writes a settings folder; the tool refuses to run beside its owner.
@@ -64,8 +68,8 @@ TEST(LumivaneInvoke, RefusesToRunWhileAnotherProcessOwnsTheSettings) {
     lumivane::StoreOptions options;
     options.data_path = home.path() / "Library/Application Support/Lumivane/Lumivane.data";
     lumivane::SettingsStore owner(std::move(options));
-    const auto run = lumivane::testing::run_invoke({}, "save_settings {\"settings\":{}}\n",
-                                                   home.path());
+    const auto run =
+        lumivane::testing::run_invoke({}, "save_settings {\"settings\":{}}\n", home.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
   }

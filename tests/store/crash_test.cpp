@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <string_view>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -172,8 +172,7 @@ void race_writers(int rounds, unsigned seed, RaceCount& count, const std::string
         // Started from a saved document, never the defaults: what the last round left, or
         // (when it got the lock as the other one was killed) what the other one saved.
         const std::string other = tag + (i == 0 ? "b:" : "a:");
-        EXPECT_TRUE(err[i] == "loaded " + *previous + "\n" ||
-                    err[i].starts_with("loaded " + other))
+        EXPECT_TRUE(err[i] == "loaded " + *previous + "\n" || err[i].starts_with("loaded " + other))
             << "round " << round << ": " << err[i];
       }
     }
@@ -206,7 +205,8 @@ TEST(CrashSafety, TwoWritersAtOnceNeverCorruptTheFile) {
   std::vector<std::thread> threads;
   const unsigned seed = std::random_device{}();
   for (int i = 0; i < folders; ++i) {
-    threads.emplace_back([&, i] { race_writers(200 / folders, seed + i, counts[i], "f" + std::to_string(i)); });
+    threads.emplace_back(
+        [&, i] { race_writers(200 / folders, seed + i, counts[i], "f" + std::to_string(i)); });
   }
   for (auto& thread : threads) thread.join();
   RaceCount total;

@@ -147,8 +147,8 @@ TEST_F(SettingsCommands, ImportFailuresChangeNothing) {
 }
 
 TEST_F(SettingsCommands, AnImportAtTheSizeCapIsRead) {
-  write_file(file("cap.json"), R"({"general":{"theme":"dark"}})" +
-                                   std::string(import_size_cap - 28, ' '));
+  write_file(file("cap.json"),
+             R"({"general":{"theme":"dark"}})" + std::string(import_size_cap - 28, ' '));
   ASSERT_EQ(std::filesystem::file_size(file("cap.json")), import_size_cap);
   auto imported = import_settings(app_, file("cap.json").string());
   ASSERT_TRUE(imported) << imported.error();

@@ -195,18 +195,18 @@ void SingleInstance::accept_one() {
   raw->watch = g_unix_fd_add(
       fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
       [](gint, GIOCondition, gpointer data) -> gboolean {
-        auto* peer = static_cast<Peer*>(data);
+        auto* reading = static_cast<Peer*>(data);
         try {
           char buffer[4096];
-          while (peer->message.size() < message_cap) {
-            const ssize_t n = ::recv(peer->fd, buffer, sizeof buffer, 0);
+          while (reading->message.size() < message_cap) {
+            const ssize_t n = ::recv(reading->fd, buffer, sizeof buffer, 0);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+            if (n < 0 && errno == EAGAIN) return G_SOURCE_CONTINUE;  // the rest comes later
             if (n <= 0) break;
-            peer->message.append(buffer, static_cast<std::size_t>(n));
+            reading->message.append(buffer, static_cast<std::size_t>(n));
           }
-          peer->watch = 0;
-          peer->owner->finish(peer, true);
+          reading->watch = 0;
+          reading->owner->finish(reading, true);
         } catch (...) {
         }
         return G_SOURCE_REMOVE;
@@ -215,10 +215,10 @@ void SingleInstance::accept_one() {
   raw->timer = g_timeout_add(
       peer_timeout_ms,
       [](gpointer data) -> gboolean {
-        auto* peer = static_cast<Peer*>(data);
+        auto* late = static_cast<Peer*>(data);
         try {
-          peer->timer = 0;
-          peer->owner->finish(peer, true);  // what arrived in time, as a bounded read had it
+          late->timer = 0;
+          late->owner->finish(late, true);  // what arrived in time, as a bounded read had it
         } catch (...) {
         }
         return G_SOURCE_REMOVE;

@@ -104,7 +104,8 @@ int another_users_folder_checks() {
   const fs::path folder = instance_folder();
   if (folder != "/tmp/cache/lumivane-instance") return 3;
   struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0 || info.st_uid != getuid() || (info.st_mode & 0777) != 0700) {
+  if (lstat(folder.c_str(), &info) != 0 || info.st_uid != getuid() ||
+      (info.st_mode & 0777) != 0700) {
     return 4;
   }
   if (SingleInstance::held_elsewhere()) return 5;

@@ -2,9 +2,11 @@
 #include "common/invoke.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +78,17 @@ TEST(LumivaneInvoke, RefusesToRunWhileAnotherProcessOwnsTheSettings) {
   const auto run = lumivane::testing::run_invoke({"get_settings", "{}"}, "", home.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.starts_with("ok {")) << run.out;
+}
+
+// A FIFO in place of the data file: start-up reads nothing and does not wait for a writer.
+TEST(LumivaneInvoke, StartsWithTheDefaultsWhenTheDataFileIsAFifo) {
+  lumivane::testing::TempDir home;
+  const auto folder = home.path() / "Library/Application Support/Lumivane";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder / "Lumivane.data").c_str(), 0600), 0);
+  const auto run = lumivane::testing::run_invoke({"get_settings", "{}"}, "", home.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("ok {\"version\":1,")) << run.out;
 }
 
 TEST(LumivaneInvoke, PlatformInfo) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,7 +140,6 @@ unsigned long last_number(const std::string& out) {
 }
 
 struct RaceCount {
-  int refusals = 0;
   int rounds_with_saves = 0;
 };
 
@@ -147,7 +147,8 @@ struct RaceCount {
 void race_writers(int rounds, unsigned seed, RaceCount& count, const std::string& folder_tag) {
   testing::TempDir home;
   std::mt19937 random(seed);
-  // From before the writers run to a few saves in: kills land before, inside and between saves.
+  // Counted from the moment both have taken or been refused the lock: kills land before, inside
+  // and between the first saves.
   std::uniform_int_distribution<int> wait_us(0, 30000);
   const auto data_file = home.path() / "Library/Application Support/Lumivane/Lumivane.data";
   std::optional<std::string> previous;  // the theme the last round left
@@ -155,29 +156,37 @@ void race_writers(int rounds, unsigned seed, RaceCount& count, const std::string
     const std::string tag = folder_tag + "r" + std::to_string(round);
     Writer writers[] = {start_writer(home.path(), tag + "a"), start_writer(home.path(), tag + "b")};
     std::string out[2], err[2];
+    pollfd errs[] = {{writers[0].err, POLLIN, 0}, {writers[1].err, POLLIN, 0}};
+    while ((errs[0].fd >= 0 || errs[1].fd >= 0) && ::poll(errs, 2, 10000) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (errs[i].fd < 0 || errs[i].revents == 0) continue;
+        char buffer[512];
+        const ssize_t got = ::read(errs[i].fd, buffer, sizeof buffer);
+        if (got > 0) err[i].append(buffer, static_cast<std::size_t>(got));
+        if (got <= 0 || err[i].ends_with('\n')) errs[i].fd = -1;  // decided
+      }
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(wait_us(random)));
     for (const Writer& writer : writers) ::kill(writer.pid, SIGKILL);
     int refused = 0;
     for (int i = 0; i < 2; ++i) {
       out[i] = read_all(writers[i].out);
-      err[i] = read_all(writers[i].err);
+      err[i] += read_all(writers[i].err);
       int status = 0;
       ::waitpid(writers[i].pid, &status, 0);
+      // A refused writer may be killed between its message and its exit.
       if (WIFEXITED(status)) {
         ASSERT_EQ(WEXITSTATUS(status), 3) << "round " << round << ": " << err[i];
-        EXPECT_NE(err[i].find("another process is using the settings folder"), std::string::npos);
+      }
+      if (err[i].find("another process is using the settings folder") != std::string::npos) {
         EXPECT_EQ(out[i], "") << "a refused writer saved";
         ++refused;
-      } else if (previous && err[i].starts_with("loaded ")) {
-        // Started from a saved document, never the defaults: what the last round left, or
-        // (when it got the lock as the other one was killed) what the other one saved.
-        const std::string other = tag + (i == 0 ? "b:" : "a:");
-        EXPECT_TRUE(err[i] == "loaded " + *previous + "\n" || err[i].starts_with("loaded " + other))
-            << "round " << round << ": " << err[i];
+      } else if (previous) {
+        // Started from what the last round left, never from the defaults.
+        EXPECT_EQ(err[i], "loaded " + *previous + "\n") << "round " << round;
       }
     }
-    ASSERT_LE(refused, 1) << "round " << round << ": both writers refused";
-    count.refusals += refused;
+    ASSERT_EQ(refused, 1) << "round " << round << ": both ran side by side, or neither";
     count.rounds_with_saves += !out[0].empty() || !out[1].empty();
 
     // Valid: a document of this round's writer, or the last round's.
@@ -209,14 +218,9 @@ TEST(CrashSafety, TwoWritersAtOnceNeverCorruptTheFile) {
         [&, i] { race_writers(200 / folders, seed + i, counts[i], "f" + std::to_string(i)); });
   }
   for (auto& thread : threads) thread.join();
-  RaceCount total;
-  for (const auto& count : counts) {
-    total.refusals += count.refusals;
-    total.rounds_with_saves += count.rounds_with_saves;
-  }
-  // The rounds did race: writers were refused, and saves were cut short.
-  EXPECT_GT(total.refusals, 0);
-  EXPECT_GT(total.rounds_with_saves, 0);
+  int rounds_with_saves = 0;
+  for (const auto& count : counts) rounds_with_saves += count.rounds_with_saves;
+  EXPECT_GT(rounds_with_saves, 0) << "every kill came before the first save";
 }
 
 }  // namespace

@@ -17,13 +17,15 @@ using namespace std::chrono_literals;
 
 class Pool {
  public:
-  Pool(const char* name, std::size_t core) : name_(name), core_(core) {}
+  Pool(const char* name, std::size_t core, std::size_t ceiling)
+      : name_(name), core_(core), ceiling_(ceiling) {}
 
   bool submit(std::move_only_function<void()> work) {
     std::unique_lock lock(mutex_);
     queue_.push_back(std::move(work));
-    // Every queued piece of work has a waiting thread to take it, or a new one starts.
-    if (idle_ >= queue_.size()) {
+    // Every queued piece of work has a waiting thread to take it, or a new one starts; at the
+    // ceiling it waits for a thread to finish its work.
+    if (idle_ >= queue_.size() || threads_ >= ceiling_) {
       lock.unlock();
       wake_.notify_one();
       return true;
@@ -71,6 +73,7 @@ class Pool {
 
   const char* name_;
   std::size_t core_;
+  std::size_t ceiling_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::move_only_function<void()>> queue_;
@@ -85,12 +88,12 @@ std::size_t core_threads() {
 
 // Never destroyed: detached threads may still be serving when static destructors run.
 Pool& task_pool() {
-  static Pool* pool = new Pool("task", core_threads());
+  static Pool* pool = new Pool("task", core_threads(), task_thread_ceiling);
   return *pool;
 }
 
 Pool& blocking_pool() {
-  static Pool* pool = new Pool("blocking", 2);
+  static Pool* pool = new Pool("blocking", 2, blocking_thread_ceiling);
   return *pool;
 }
 

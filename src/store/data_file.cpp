@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -72,24 +73,31 @@ std::filesystem::path path_with_suffix(const std::filesystem::path& path, std::s
   return sibling;
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
+                                                        std::size_t cap) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) return last_error();
-  std::string content;
   struct stat status {};
-  if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(status.st_size));
+  if (::fstat(fd.get(), &status) != 0) return last_error();
+  if (S_ISDIR(status.st_mode)) return std::unexpected(os_error_text(EISDIR));
+  if (!S_ISREG(status.st_mode)) return std::unexpected("not a regular file");
+  const std::size_t limit = cap + 1;
+  std::string content;
+  if (status.st_size > 0) {
+    content.reserve(std::min(static_cast<std::size_t>(status.st_size), limit));
   }
   char buffer[65536];
-  while (true) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+  while (content.size() < limit) {
+    const ssize_t got = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - content.size()));
     if (got < 0) {
       if (errno == EINTR) continue;
       return last_error();
     }
-    if (got == 0) return content;
+    if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
   }
+  if (content.size() > cap) return std::unexpected("file too large");
+  return content;
 }
 
 std::optional<Settings> try_load_settings_file(const std::filesystem::path& path) {
@@ -126,7 +134,9 @@ std::expected<void, std::string> write_data_file(const std::filesystem::path& pa
 
   const auto fresh = path_with_suffix(path, ".new");
   {
-    UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // A fresh file each time: a FIFO or a link left under the sibling's name is never opened.
+    ::unlink(fresh.c_str());
+    UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd.valid()) return last_error();
     if (auto written = write_all(fd.get(), content); !written) return written;
     while (::fchmod(fd.get(), 0755) != 0 && errno == EINTR) {

@@ -37,7 +37,14 @@ Settings load_settings_file(const std::filesystem::path& path);
 std::expected<void, std::string> write_data_file(const std::filesystem::path& path,
                                                  std::string_view payload);
 
-// A file's whole content, or the system's error text.
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+// Far above any settings document; what an import reads at most.
+inline constexpr std::size_t import_size_cap = 16u << 20;
+
+// A regular file's whole content, or the system's error text. Opened without blocking, so a
+// FIFO or a device never holds the caller: a folder gives the system's text, any other file
+// that is not regular "not a regular file", and one longer than `cap` "file too large" (at
+// most cap + 1 bytes are read).
+std::expected<std::string, std::string> read_whole_file(
+    const std::filesystem::path& path, std::size_t cap = static_cast<std::size_t>(-1) - 1);
 
 }  // namespace lumivane

@@ -120,7 +120,7 @@ std::expected<Settings, std::string> read_settings_argument(const nlohmann::json
 
 std::expected<Settings, std::string> read_settings_file(shell::App& app,
                                                         const std::filesystem::path& path) {
-  auto text = read_whole_file(path);
+  auto text = read_whole_file(path, import_size_cap);
   if (!text) return std::unexpected("Lecture impossible : " + text.error());
   if (lossy_utf8(*text) != *text) {
     return std::unexpected("Lecture impossible : stream did not contain valid UTF-8");

@@ -1,10 +1,15 @@
 #include "store/store.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
 #include <mutex>
 
 #include "store/data_file.hpp"
 #include "store/settings_json.hpp"
 #include "support/home.hpp"
+#include "support/os_error.hpp"
 #include "support/threads.hpp"
 
 namespace lumivane {
@@ -20,15 +25,20 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
+std::string save_failure(const std::string& reason) {
+  return "Enregistrement des réglages impossible : " + reason;
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(StoreOptions options) : options_(std::move(options)) {
   std::error_code ignored;
   std::filesystem::create_directories(options_.data_path.parent_path(), ignored);
+  lock_folder();
   const auto old = path_with_suffix(options_.data_path, ".old");
   const auto fresh = path_with_suffix(options_.data_path, ".new");
   std::optional<Settings> loaded = try_load_settings_file(options_.data_path);
-  if (options_.tidy_siblings) {
+  if (options_.tidy_siblings && !memory_only_) {
     // A crash between the fallback's two renames leaves the last good file as ".old".
     if (!loaded) {
       if (auto parked = try_load_settings_file(old)) {
@@ -40,6 +50,26 @@ SettingsStore::SettingsStore(StoreOptions options) : options_(std::move(options)
     remove_quietly(fresh);
   }
   *settings_.lock() = loaded ? std::move(*loaded) : Settings{};
+}
+
+// Every writer uses the same ".new" sibling: two at once would corrupt the file. Only a lock
+// held elsewhere makes the store memory-only; any other failure is left to the writes, which
+// report their own error, and the next save tries again.
+void SettingsStore::lock_folder() {
+  auto folder = options_.data_path.parent_path();
+  if (folder.empty()) folder = ".";
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return;
+  int locked;
+  while ((locked = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked == 0) {
+    folder_lock_ = std::move(fd);
+  } else if (errno == EWOULDBLOCK) {
+    memory_only_ = true;
+    auto error = storage_error_.lock();
+    if (!error.poisoned()) *error = save_failure(os_error_text(EAGAIN));
+  }
 }
 
 Settings SettingsStore::snapshot() {
@@ -89,6 +119,13 @@ void SettingsStore::save() {
     if (settings.poisoned()) return;
     copy = *settings;
   }
+  if (!memory_only_ && !folder_lock_.valid()) lock_folder();
+  if (memory_only_) {
+    // The other process owns the file; the change stays in memory and says so every time.
+    auto error = storage_error_.lock();
+    if (!error.poisoned()) *error = save_failure(os_error_text(EAGAIN));
+    return;
+  }
   if (options_.on_save) options_.on_save();
   std::string payload;
   serialize_settings(payload, copy);
@@ -105,7 +142,7 @@ void SettingsStore::save() {
   if (written) {
     error->reset();
   } else {
-    *error = "Enregistrement des réglages impossible : " + written.error();
+    *error = save_failure(written.error());
   }
 }
 
@@ -176,5 +213,7 @@ void save_settings_file() { settings_store().save(); }
 std::filesystem::path data_path() { return settings_store().data_path(); }
 
 std::optional<std::string> storage_error() { return settings_store().storage_error(); }
+
+bool store_writes() { return settings_store().writes(); }
 
 }  // namespace lumivane

@@ -2,6 +2,7 @@
 // thread that folds the changes of 1.5 s into one write of the data file, the last save error.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <expected>
@@ -12,6 +13,7 @@
 
 #include "store/settings.hpp"
 #include "support/poisonable.hpp"
+#include "support/unique_fd.hpp"
 
 namespace lumivane {
 
@@ -30,8 +32,10 @@ std::filesystem::path default_data_path();
 // One store. The program has exactly one (below); tests build their own.
 class SettingsStore {
  public:
-  // Creates the data folder, restores ".old" when the data file is missing or invalid, removes
-  // the stale ".old" and ".new" siblings (both only with tidy_siblings) and loads the file.
+  // Creates the data folder and locks it for the store's lifetime; then restores ".old" when
+  // the data file is missing or invalid, removes the stale ".old" and ".new" siblings (both
+  // only with tidy_siblings and the lock) and loads the file. When another process holds the
+  // lock the store lives in memory only: it never writes and its storage error says why.
   explicit SettingsStore(StoreOptions options);
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
@@ -50,6 +54,8 @@ class SettingsStore {
   void save();
 
   const std::filesystem::path& data_path() const { return options_.data_path; }
+  // False when another process held the data folder's lock at creation.
+  bool writes() const { return !memory_only_.load(); }
   std::optional<std::string> storage_error();
 
   // The writer thread's body: wait for a change, sleep the delay, save; ends when the changed
@@ -69,6 +75,10 @@ class SettingsStore {
   std::condition_variable dirty_signal_;
   Poisonable<bool> save_lock_;  // guards no data: one save at a time
   Poisonable<std::optional<std::string>> storage_error_;
+  void lock_folder();
+
+  UniqueFd folder_lock_;  // under save_lock_ once constructed
+  std::atomic<bool> memory_only_{false};
   bool stopping_ = false;  // under dirty_
 };
 
@@ -85,5 +95,7 @@ void mark_settings_dirty();
 void save_settings_file();
 std::filesystem::path data_path();
 std::optional<std::string> storage_error();
+// Whether the process-wide store writes the data file (see SettingsStore::writes).
+bool store_writes();
 
 }  // namespace lumivane

@@ -211,8 +211,13 @@ TEST(MainWindowReveal, FirstOfReadyAndWatchdogOnly) {
 
 TEST(QuitDeathTest, UndeliverableQuitStillWritesPendingSettings) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  settings_store().stop_writer();  // only the exit work writes the file here
-  const fs::path data = data_path();
+  // A settings folder of its own, where only the child opens a store: one process writes a
+  // folder, and this one may hold the program's folder from an earlier test.
+  const std::string saved_home = std::getenv("HOME");
+  const fs::path home = fs::path(saved_home) / "quit";
+  fs::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  const fs::path data = default_data_path();
   EXPECT_EXIT(
       {
         setup_started = true;
@@ -222,6 +227,7 @@ TEST(QuitDeathTest, UndeliverableQuitStillWritesPendingSettings) {
         quit_application(app);
       },
       ::testing::ExitedWithCode(0), "");
+  ::setenv("HOME", saved_home.c_str(), 1);
   std::ifstream in(data, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(written.find("\"theme\":\"dark\""), std::string::npos);

@@ -1,6 +1,7 @@
 """Journeys of the web-view shell, driven through the test program shell_host."""
 
 import os
+import socket
 import time
 
 from harness import Failure
@@ -67,6 +68,69 @@ def second_launch(h, env):
     if any(line == "ready" for line in second.drain(0.2)):
         raise Failure("the second launch ran its setup")
     first.expect(r"^second-instance .*--minimized$", timeout=10)
+
+
+def journey_second_launch_beside_silent_peers(h):
+    """Peers that connect to the single-instance socket and send nothing hold nobody up: a
+    second launch still reaches the first instance in its usual time."""
+    first, env = start_host(h)
+    path = os.path.join(env["XDG_RUNTIME_DIR"], "lumivane", "instance.sock")
+    silent = []
+    for _ in range(8):  # a main loop held 2 s by each would need 16 s
+        peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        peer.connect(path)
+        silent.append(peer)
+    try:
+        started = time.monotonic()
+        second = h.spawn("second", [h.program("shell_host"), "--minimized"], env)
+        first.expect(r"^second-instance .*--minimized$", timeout=6)
+        if second.wait(6) != 0:
+            raise Failure("the second launch did not end with status 0")
+        if time.monotonic() - started > 6:
+            raise Failure("the second launch waited for the silent peers")
+    finally:
+        for peer in silent:
+            peer.close()
+
+
+# Each message is posted raw to the handler; the reply of each must be the refusal.
+BRIDGE_REFUSALS = {
+    "NUL in the name": '["bench\\u0000zzz", \'{"name":"nul-name"}\']',
+    "NUL in the arguments": '["bench", \'{"name":"nul-args"}\\u0000zz\']',
+    "lone surrogate in the name": '["bench\\ud800", \'{"name":"lone-name"}\']',
+    "lone surrogate in the arguments": '["bench", \'{"name":"lone-\\udc00"}\']',
+    "three elements": '["bench", \'{"name":"three"}\', "x"]',
+    "a number for the arguments": '["bench", 5]',
+    "a number for the name": '[5, \'{"name":"number"}\']',
+}
+
+
+def journey_bridge_refuses_inexact_messages(h):
+    """A NUL, a lone surrogate, a third element or a number in a bridge message: the message is
+    refused with "invalid bridge message" and nothing runs."""
+    env = h.new_home("bridge")
+    driver = h.webdriver("host", [h.program("shell_host")], env)
+    driver.program.expect(r"^ready$")
+    try:
+        for case, message in BRIDGE_REFUSALS.items():
+            reply = driver.execute_async(
+                "const done = arguments[arguments.length - 1];"
+                f"window.webkit.messageHandlers.lumivane.postMessage({message})"
+                ".then((r) => done(String(r)), (e) => done('rejected ' + e));")
+            if reply != 'e"invalid bridge message"':
+                raise Failure(f"{case}: replied {reply!r}")
+        reply = driver.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.webkit.messageHandlers.lumivane.postMessage(['bench', '{\"name\":\"valid\"}'])"
+            ".then((r) => done(String(r)), (e) => done('rejected ' + e));")
+        if reply != "onull":
+            raise Failure(f"a valid message replied {reply!r}")
+        driver.program.expect(r"^bench valid null$", timeout=5)
+        ran = [line for line in driver.program.seen if line.startswith("bench ")]
+        if ran != ["bench valid null"]:
+            raise Failure(f"refused messages ran: {ran}")
+    finally:
+        driver.close()
 
 
 def journey_shortcuts(h):

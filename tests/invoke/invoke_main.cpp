@@ -26,6 +26,7 @@
 #include "platform/shell/fake/fake_app.hpp"
 #include "runtime/main_thread.hpp"
 #include "store/store.hpp"
+#include "support/utf8.hpp"
 
 namespace {
 
@@ -56,7 +57,7 @@ Input split_line(std::string_view line) {
 void run_call(FakeApp& app, const Input& input, const std::string& window) {
   auto args = lumivane::json::parse_arguments(input.json.empty() ? "{}" : input.json);
   if (!args) {  // the shell's reader refuses the message before any dispatcher sees it
-    print_line("err " + lumivane::json::string_literal(args.error()));
+    print_line("err " + lumivane::json::string_literal(lumivane::lossy_utf8(args.error())));
     return;
   }
   struct Slot {
@@ -71,7 +72,9 @@ void run_call(FakeApp& app, const Input& input, const std::string& window) {
   call.app = &app;
   call.reply = lumivane::shell::Reply([slot](bool ok, std::string text) {
     std::lock_guard lock(slot->mutex);
-    slot->line = ok ? "ok " + text : "err " + lumivane::json::string_literal(text);
+    // A failure may quote the name as given; each line stays valid JSON all the same.
+    slot->line =
+        ok ? "ok " + text : "err " + lumivane::json::string_literal(lumivane::lossy_utf8(text));
   });
   app.invoke(std::move(call));
   app.serve_until([&] {
@@ -101,6 +104,13 @@ int main(int argc, char** argv) {
     lumivane::set_main_thread_wait(std::chrono::milliseconds(std::atoi(wait)));
   }
   lumivane::ensure_store_writer();
+  if (!lumivane::store_writes()) {
+    std::fprintf(stderr,
+                 "lumivane-invoke: another process is using the settings folder %s; "
+                 "stop it and try again\n",
+                 lumivane::data_path().parent_path().c_str());
+    std::_Exit(1);
+  }
   lumivane::app::compose_application();
   lumivane::shell::Hooks hooks;
   hooks.invoke = lumivane::commands::invoke_handler;

@@ -2,13 +2,18 @@
 #include "common/invoke.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/temp_home.hpp"
+#include "store/store.hpp"
 
 namespace {
 
@@ -46,6 +51,44 @@ TEST(LumivaneInvoke, AnswersCallsFromItsCommandLine) {
   const auto run = invoke({"clean_temp", "{}", "ui_ready", ""});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, windows_only + "ok null\n");
+}
+
+TEST(LumivaneInvoke, WritesANameThatIsNotUtf8WithReplacementCharacters) {
+  const auto run = invoke({},
+                          "a\xFF\xC3"
+                          "b\xE2\x82\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "err \"Command a\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD not found\"\n");
+}
+
+// Only one process writes a settings folder; the tool refuses to run beside its owner.
+TEST(LumivaneInvoke, RefusesToRunWhileAnotherProcessOwnsTheSettings) {
+  lumivane::testing::TempDir home;
+  {
+    lumivane::StoreOptions options;
+    options.data_path = home.path() / "Library/Application Support/Lumivane/Lumivane.data";
+    lumivane::SettingsStore owner(std::move(options));
+    const auto run =
+        lumivane::testing::run_invoke({}, "save_settings {\"settings\":{}}\n", home.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+  }
+  const auto run = lumivane::testing::run_invoke({"get_settings", "{}"}, "", home.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("ok {")) << run.out;
+}
+
+// A FIFO in place of the data file: start-up reads nothing and does not wait for a writer.
+TEST(LumivaneInvoke, StartsWithTheDefaultsWhenTheDataFileIsAFifo) {
+  lumivane::testing::TempDir home;
+  const auto folder = home.path() / "Library/Application Support/Lumivane";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder / "Lumivane.data").c_str(), 0600), 0);
+  const auto run = lumivane::testing::run_invoke({"get_settings", "{}"}, "", home.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("ok {\"version\":1,")) << run.out;
 }
 
 TEST(LumivaneInvoke, PlatformInfo) {

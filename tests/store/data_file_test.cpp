@@ -1,7 +1,9 @@
 #include "store/data_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <limits>
@@ -166,6 +168,72 @@ TEST_F(DataFile, ASecondInstanceLeavesTheFilesAlone) {
   EXPECT_TRUE(std::filesystem::exists(sibling(".old")));
   EXPECT_TRUE(std::filesystem::exists(sibling(".new")));
   EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+// Special files under the data file's names: nothing blocks, nothing but a regular file is read.
+TEST_F(DataFile, SpecialFilesAreNeverReadOrWaitedFor) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  {
+    SettingsStore store(options_for(file()));  // a blocking open would never return
+    EXPECT_EQ(store.snapshot(), Settings{});
+    store.update([](Settings& s) { s.general.theme = "dark"; });
+    store.save();
+    EXPECT_EQ(store.storage_error(), "Enregistrement des réglages impossible : not a regular file");
+  }
+  ::unlink(file().c_str());
+  // A FIFO left as ".new" is replaced, not written into.
+  ASSERT_EQ(::mkfifo(sibling(".new").c_str(), 0600), 0);
+  ASSERT_TRUE(write_data_file(file(), "{}"));
+  EXPECT_EQ(read_file(file()), data_file("", "{}"));
+
+  const auto big = dir_.path() / "big";
+  write_file(big, std::string(1000, 'x'));
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    std::size_t cap;
+    std::string error;
+  } cases[] = {
+      {"a FIFO", sibling(".fifo"), 1u << 20, "not a regular file"},
+      {"/dev/zero", "/dev/zero", 1u << 20, "not a regular file"},
+      {"a folder", dir_.path(), 1u << 20, "Is a directory (os error 21)"},
+      {"one byte over the cap", big, 999, "file too large"},
+  };
+  ASSERT_EQ(::mkfifo(sibling(".fifo").c_str(), 0600), 0);
+  for (const auto& c : cases) {
+    auto read = read_whole_file(c.path, c.cap);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error(), c.error) << c.name;
+  }
+  EXPECT_EQ(read_whole_file(big, 1000)->size(), 1000u);
+}
+
+// Every writer names the same ".new" sibling, so one process at a time owns the folder.
+TEST_F(DataFile, ASecondStoreOnTheFolderNeverWrites) {
+  const std::string good = data_file("", settings_to_json(dark()));
+  write_file(file(), good);
+  write_file(sibling(".new"), "in the middle of the first store's save");
+  const std::string refused =
+      "Enregistrement des réglages impossible : Resource temporarily unavailable (os error 11)";
+  {
+    SettingsStore first(options_for(file()));
+    write_file(sibling(".new"), "in the middle of the first store's save");
+    SettingsStore second(options_for(file()));
+    EXPECT_TRUE(first.writes());
+    EXPECT_FALSE(second.writes());
+    EXPECT_EQ(second.snapshot(), dark());
+    EXPECT_EQ(second.storage_error(), refused);
+    EXPECT_TRUE(std::filesystem::exists(sibling(".new"))) << "the second store tidied";
+    second.update([](Settings& s) { s.general.theme = "light"; });
+    second.save();
+    EXPECT_EQ(second.storage_error(), refused);
+    EXPECT_EQ(read_file(file()), good);
+    EXPECT_EQ(first.storage_error(), std::nullopt);
+  }
+  // The lock goes with its store.
+  SettingsStore next(options_for(file()));
+  EXPECT_TRUE(next.writes());
+  EXPECT_EQ(next.storage_error(), std::nullopt);
 }
 
 TEST_F(DataFile, StartCreatesTheDataFolder) {

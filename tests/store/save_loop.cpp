@@ -1,5 +1,6 @@
 // Saves the settings in a tight loop until killed; prints each completed save's number.
-// Used by the crash-safety test, which kills it at random moments.
+// Used by the crash-safety tests, which kill it at random moments. With a second argument it
+// first reports the theme it loaded on standard error ("loaded THEME").
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,14 @@
 int main(int argc, char** argv) {
   const std::string tag = argc > 1 ? argv[1] : "run";
   lumivane::start_store(false);
+  if (!lumivane::store_writes()) {
+    std::fprintf(stderr, "save loop: another process is using the settings folder %s\n",
+                 lumivane::data_path().parent_path().c_str());
+    return 3;
+  }
+  if (argc > 2) {
+    std::fprintf(stderr, "loaded %s\n", lumivane::settings_snapshot().general.theme.c_str());
+  }
   for (unsigned long n = 1;; ++n) {
     const std::string theme = tag + ":" + std::to_string(n);
     lumivane::update_settings([&](lumivane::Settings& s) {

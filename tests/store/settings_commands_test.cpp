@@ -1,6 +1,7 @@
 #include "store/settings_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -119,6 +120,8 @@ TEST_F(SettingsCommands, ImportFailuresChangeNothing) {
   write_file(file("foreign.json"), R"({"general":{"theme":1}})");
   write_file(file("data.json"), read_file(data_path()).empty() ? "{}x" : read_file(data_path()));
   std::filesystem::create_directory(file("folder"));
+  ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+  write_file(file("over.json"), "{}" + std::string(import_size_cap - 1, ' '));
   const struct {
     const char* name;
     const char* message;
@@ -129,6 +132,10 @@ TEST_F(SettingsCommands, ImportFailuresChangeNothing) {
       {"latin1.json", "Lecture impossible : stream did not contain valid UTF-8"},
       {"folder", "Lecture impossible : Is a directory (os error 21)"},
       {"absent.json", "Lecture impossible : No such file or directory (os error 2)"},
+      // Read on the main thread: none of these may block it or fill the memory.
+      {"fifo", "Lecture impossible : not a regular file"},
+      {"/dev/zero", "Lecture impossible : not a regular file"},
+      {"over.json", "Lecture impossible : file too large"},
   };
   for (const auto& c : cases) {
     auto imported = import_settings(app_, file(c.name).string());
@@ -137,6 +144,15 @@ TEST_F(SettingsCommands, ImportFailuresChangeNothing) {
   }
   EXPECT_FALSE(import_settings(app_, file("data.json").string()));
   EXPECT_EQ(get_settings(), before);
+}
+
+TEST_F(SettingsCommands, AnImportAtTheSizeCapIsRead) {
+  write_file(file("cap.json"),
+             R"({"general":{"theme":"dark"}})" + std::string(import_size_cap - 28, ' '));
+  ASSERT_EQ(std::filesystem::file_size(file("cap.json")), import_size_cap);
+  auto imported = import_settings(app_, file("cap.json").string());
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(parsed(*imported).general.theme, "dark");
 }
 
 TEST_F(SettingsCommands, ImportOfAPartialFileResetsTheRest) {

@@ -34,15 +34,24 @@ struct PendingReply {
 std::string failure(std::string_view message) { return "e" + json::string_literal(message); }
 std::string success(std::string_view json_text) { return "o" + std::string(json_text); }
 
+// The element's text exactly: taken through its JSON form, which escapes a NUL and a lone
+// surrogate instead of cutting or replacing them. None unless it is a string holding neither.
 std::optional<std::string> string_at(JSCValue* array, guint index) {
   const auto item = adopt(jsc_value_object_get_property_at_index(array, index));
-  std::optional<std::string> text;
-  if (jsc_value_is_string(item.get())) {
-    char* chars = jsc_value_to_string(item.get());
-    text = chars;
-    g_free(chars);
-  }
+  if (!jsc_value_is_string(item.get())) return std::nullopt;
+  char* chars = jsc_value_to_json(item.get(), 0);
+  if (chars == nullptr) return std::nullopt;
+  auto parsed = json::parse_arguments(chars);
+  g_free(chars);
+  if (!parsed || !parsed->is_string()) return std::nullopt;
+  std::string text = parsed->get<std::string>();
+  if (text.find('\0') != std::string::npos) return std::nullopt;
   return text;
+}
+
+bool has_two_elements(JSCValue* array) {
+  const auto length = adopt(jsc_value_object_get_property(array, "length"));
+  return jsc_value_is_number(length.get()) && jsc_value_to_double(length.get()) == 2;
 }
 
 std::string string_member(const nlohmann::json& object, const char* key) {
@@ -187,7 +196,7 @@ void GtkApp::on_script_message(WindowState& state, JSCValue* message,
     return;
   }
   std::optional<std::string> name, args_text;
-  if (jsc_value_is_array(message)) {
+  if (jsc_value_is_array(message) && has_two_elements(message)) {
     name = string_at(message, 0);
     args_text = string_at(message, 1);
   }

@@ -9,15 +9,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "support/home.hpp"
+
 namespace lumivane::shell::gtk {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr guint peer_timeout_ms = 2000;
+constexpr std::size_t message_cap = 1u << 20;
 
 bool private_folder(const fs::path& folder) {
   ::mkdir(folder.c_str(), 0700);
@@ -61,6 +67,8 @@ bool write_all(int fd, std::string_view data) {
 bool notify(const fs::path& socket_path, const std::string& message) {
   sockaddr_un address;
   if (!fill_address(socket_path, address)) return false;
+  struct stat info {};
+  if (::lstat(socket_path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool delivered = false;
@@ -86,13 +94,32 @@ fs::path instance_folder() {
   }
   fs::path folder = "/tmp/lumivane-" + std::to_string(::getuid());
   if (private_folder(folder)) return folder;
+  // The name in /tmp is anyone's to take first; the user's own cache is not.
+  fs::path cache;
+  const char* cache_home = std::getenv("XDG_CACHE_HOME");
+  if (cache_home && *cache_home && fs::path(cache_home).is_absolute()) {
+    cache = cache_home;
+  } else if (const fs::path home = home_folder(); home.is_absolute()) {
+    cache = home / ".cache";
+  } else {
+    return {};
+  }
+  std::error_code ignored;
+  fs::create_directories(cache, ignored);
+  folder = cache / "lumivane-instance";
+  if (private_folder(folder)) return folder;
   return {};
+}
+
+int open_lock(const fs::path& folder) {
+  return ::open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                0600);
 }
 
 bool SingleInstance::held_elsewhere() {
   const fs::path folder = instance_folder();
   if (folder.empty()) return false;
-  const int fd = ::open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open_lock(folder);
   if (fd < 0) return false;
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);  // releases the probe's lock, if it got one
@@ -103,7 +130,7 @@ SingleInstance::Outcome SingleInstance::acquire_or_notify(const std::vector<std:
   const fs::path folder = instance_folder();
   if (folder.empty()) return Outcome::unavailable;
   socket_path_ = folder / "instance.sock";
-  lock_fd_ = ::open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  lock_fd_ = open_lock(folder);
   if (lock_fd_ < 0) return Outcome::unavailable;
   if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
     ::close(lock_fd_);
@@ -139,29 +166,74 @@ SingleInstance::Outcome SingleInstance::acquire_or_notify(const std::vector<std:
   return Outcome::primary;
 }
 
+struct SingleInstance::Peer {
+  SingleInstance* owner;
+  int fd;
+  std::string message;
+  guint watch = 0;
+  guint timer = 0;
+};
+
+SingleInstance::SingleInstance() = default;
+
+SingleInstance::~SingleInstance() { release(); }
+
 void SingleInstance::accept_one() {
-  const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+  ucred peer_cred{};
+  socklen_t length = sizeof peer_cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer_cred, &length) != 0 ||
+      peer_cred.uid != ::getuid()) {
     ::close(fd);
     return;
   }
-  // Bounded read: a launch sends a few hundred bytes and closes its end.
-  std::string message;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (message.size() < (1u << 20)) {
-    pollfd waiting{fd, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) break;
-    char buffer[4096];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    message.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  // A launch sends a few hundred bytes and closes its end; its bytes are taken as they come,
+  // so a peer that sends nothing holds only its own slot, never the main loop.
+  auto peer = std::make_unique<Peer>(Peer{this, fd, {}, 0, 0});
+  Peer* raw = peer.get();
+  raw->watch = g_unix_fd_add(
+      fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](gint, GIOCondition, gpointer data) -> gboolean {
+        auto* reading = static_cast<Peer*>(data);
+        try {
+          char buffer[4096];
+          while (reading->message.size() < message_cap) {
+            const ssize_t n = ::recv(reading->fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) return G_SOURCE_CONTINUE;  // the rest comes later
+            if (n <= 0) break;
+            reading->message.append(buffer, static_cast<std::size_t>(n));
+          }
+          reading->watch = 0;
+          reading->owner->finish(reading, true);
+        } catch (...) {
+        }
+        return G_SOURCE_REMOVE;
+      },
+      raw);
+  raw->timer = g_timeout_add(
+      peer_timeout_ms,
+      [](gpointer data) -> gboolean {
+        auto* late = static_cast<Peer*>(data);
+        try {
+          late->timer = 0;
+          late->owner->finish(late, true);  // what arrived in time, as a bounded read had it
+        } catch (...) {
+        }
+        return G_SOURCE_REMOVE;
+      },
+      raw);
+  peers_.push_back(std::move(peer));
+}
+
+void SingleInstance::finish(Peer* peer, bool deliver) {
+  if (peer->watch) g_source_remove(peer->watch);
+  if (peer->timer) g_source_remove(peer->timer);
+  ::close(peer->fd);
+  std::string message = std::move(peer->message);
+  std::erase_if(peers_, [peer](const std::unique_ptr<Peer>& held) { return held.get() == peer; });
+  if (!deliver) return;
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (std::size_t end; (end = message.find('\0', start)) != std::string::npos; start = end + 1) {
@@ -176,6 +248,7 @@ void SingleInstance::accept_one() {
 void SingleInstance::release() {
   if (watch_) g_source_remove(watch_);
   watch_ = 0;
+  while (!peers_.empty()) finish(peers_.back().get(), false);
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     ::unlink(socket_path_.c_str());

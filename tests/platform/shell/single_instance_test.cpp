@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +80,65 @@ TEST_F(SingleInstanceTest, LockHeldByAnotherProcessIsSeen) {
   EXPECT_FALSE(SingleInstance::held_elsewhere());
   close(ready[0]);
   close(ready[1]);
+}
+
+// In a child with a /tmp of its own (a private mount), so the machine's /tmp is never touched.
+// Answers 0 when every check held; otherwise the number of the first that failed.
+int another_users_folder_checks() {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+      mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+    return 77;
+  }
+  const std::string taken = "/tmp/lumivane-" + std::to_string(getuid());
+  const pid_t other = fork();
+  if (other == 0) {  // the second user takes the name first
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(1);
+    _exit(mkdir(taken.c_str(), 0700) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(other, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 2;
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("XDG_CACHE_HOME", "/tmp/cache", 1);
+
+  const fs::path folder = instance_folder();
+  if (folder != "/tmp/cache/lumivane-instance") return 3;
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 || info.st_uid != getuid() ||
+      (info.st_mode & 0777) != 0700) {
+    return 4;
+  }
+  if (SingleInstance::held_elsewhere()) return 5;
+  int ready[2];
+  if (pipe(ready) != 0) return 6;
+  const pid_t first = fork();
+  if (first == 0) {  // the first instance
+    SingleInstance instance;
+    const bool primary = instance.acquire_or_notify({}) == SingleInstance::Outcome::primary;
+    (void)!write(ready[1], primary ? "p" : "x", 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  const bool primary = read(ready[0], &byte, 1) == 1 && byte == 'p';
+  const bool seen = SingleInstance::held_elsewhere();  // what a second launch would see
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  if (!primary) return 7;
+  if (!seen) return 8;
+  return 0;
+}
+
+TEST(SingleInstanceFolder, AFolderTakenByAnotherUserDoesNotStopSingleInstance) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as a second user needs root";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(another_users_folder_checks());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the check that failed";
 }
 
 }  // namespace

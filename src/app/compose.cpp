@@ -13,13 +13,15 @@
 #include "mac/wm/shortcuts.hpp"
 #include "store/settings_commands.hpp"
 #include "store/store.hpp"
+#include "update/update_commands.hpp"
 
 namespace lumivane::app {
 namespace {
 
-constexpr std::array<commands::RowSource, 6> sources{
-    &builtin_rows,     &settings_rows,          &command_rows,
-    &wm::command_rows, &displays::command_rows, &commands::windows_edition_rows,
+constexpr std::array<commands::RowSource, 7> sources{
+    &builtin_rows,         &settings_rows,          &command_rows,
+    &wm::command_rows,     &displays::command_rows, &commands::windows_edition_rows,
+    &update::command_rows,
 };
 
 void after_settings_applied(shell::App& app) {

@@ -37,6 +37,9 @@ constexpr Expected golden[] = {
     {"list_hotkeys", Kind::at_once},
     {"list_displays", Kind::task},
     {"list_monitors", Kind::task},
+    {"pending_update", Kind::at_once},
+    {"check_update", Kind::network},
+    {"install_update", Kind::network},
     // The Windows edition's commands, each answering its fixed message.
     {"clean_temp", Kind::task},
     {"clear_clipboard", Kind::task},

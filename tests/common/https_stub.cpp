@@ -153,10 +153,13 @@ HttpsStub::HttpsStub(const Identity& identity) {
       }
       seen.headers.emplace_back(name, value);
     }
+    std::function<void(const StubRequest&)> listener;
     {
       std::lock_guard lock(mutex_);
-      requests_.push_back(std::move(seen));
+      requests_.push_back(seen);
+      listener = listener_;
     }
+    if (listener) listener(seen);
     const StubAnswer answer = find(request.target);
     {
       std::unique_lock lock(mutex_);
@@ -210,6 +213,11 @@ HttpsStub::~HttpsStub() {
 void HttpsStub::answer(std::string target, StubAnswer answer) {
   std::lock_guard lock(mutex_);
   answers_.insert_or_assign(std::move(target), std::move(answer));
+}
+
+void HttpsStub::on_request(std::function<void(const StubRequest&)> listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = std::move(listener);
 }
 
 StubAnswer HttpsStub::find(const std::string& target) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,8 @@ class HttpsStub {
   std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
   void answer(std::string target, StubAnswer answer);
+  // Called with every request as it comes, before its answer is looked up.
+  void on_request(std::function<void(const StubRequest&)> listener);
   std::vector<StubRequest> requests() const;
   void clear();  // answers and requests
 
@@ -83,6 +86,7 @@ class HttpsStub {
   bool stopping_ = false;
   std::map<std::string, StubAnswer> answers_;
   std::vector<StubRequest> requests_;
+  std::function<void(const StubRequest&)> listener_;
 };
 
 }  // namespace lumivane::testing

@@ -35,7 +35,8 @@ template <class R, class M, class Write = ByKind>
 struct Field {
   std::string_view key;
   M R::*member;
-  Write write{};  // a callable (Writer&, const M&), for a member whose text is special
+  Write write{};          // a callable (Writer&, const M&), for a member whose text is special
+  bool required = false;  // the readers refuse an object without it
 };
 
 template <class R, class M>
@@ -47,6 +48,40 @@ template <class R, class M, class Write>
 constexpr Field<R, M, Write> field(std::string_view key, M R::*member, Write write) {
   return {key, member, write};
 }
+
+// A member the readers refuse to miss: "missing field `key`".
+template <class R, class M>
+constexpr Field<R, M> required(std::string_view key, M R::*member) {
+  return {key, member, {}, true};
+}
+
+// A JSON object whose members keep the document's order; a repeated key keeps the later value
+// in the first one's place. Read and written like a map.
+template <class T>
+struct OrderedMap {
+  using mapped_type = T;
+  std::vector<std::pair<std::string, T>> entries;
+
+  void clear() { entries.clear(); }
+  bool empty() const { return entries.empty(); }
+  void insert_or_assign(std::string key, T value) {
+    for (auto& entry : entries) {
+      if (entry.first == key) {
+        entry.second = std::move(value);
+        return;
+      }
+    }
+    entries.emplace_back(std::move(key), std::move(value));
+  }
+  const T* find(std::string_view key) const {
+    for (const auto& entry : entries) {
+      if (entry.first == key) return &entry.second;
+    }
+    return nullptr;
+  }
+  auto begin() const { return entries.begin(); }
+  auto end() const { return entries.end(); }
+};
 
 template <class... Fields>
 struct Table {
@@ -103,6 +138,8 @@ template <class T>
 struct IsMap : std::false_type {};
 template <class T>
 struct IsMap<std::map<std::string, T>> : std::true_type {};
+template <class T>
+struct IsMap<OrderedMap<T>> : std::true_type {};
 
 }  // namespace detail
 

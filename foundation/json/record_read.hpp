@@ -33,6 +33,20 @@ std::size_t match_key(std::string_view key) {
   (std::make_index_sequence<field_count<R>>{});
 }
 
+// The key of the first required member whose bit is not in `seen`, or an empty view.
+template <class R>
+std::string_view first_missing(std::uint64_t seen) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    std::string_view missing;
+    (void)((std::get<I>(table<R>.fields).required && (seen & (std::uint64_t{1} << I)) == 0
+                ? (missing = std::get<I>(table<R>.fields).key, true)
+                : false) ||
+           ...);
+    return missing;
+  }
+  (std::make_index_sequence<field_count<R>>{});
+}
+
 // Calls `visit` with the field of the given index.
 template <class R, class Visit>
 Result with_field(std::size_t index, Visit&& visit) {
@@ -157,7 +171,11 @@ class TextInput {
       while (true) {
         auto more = reader_.next_key();
         if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) return {};
+        if (!*more) {
+          const std::string_view missing = first_missing<T>(seen);
+          if (!missing.empty()) return reader_.fail(missing_field(missing));
+          return {};
+        }
         const std::size_t index = match_key<T>(reader_.key());
         if (index == field_count<T>) {
           if (auto skipped = reader_.skip_value(); !skipped) return skipped;
@@ -255,13 +273,18 @@ Result read_parsed(const nlohmann::json& value, T& out) {
       }
     }
     if (!value.is_object()) return std::unexpected(invalid_type(value, expected_text<T>()));
+    static_assert(field_count<T> <= 64, "one bit per member");
+    std::uint64_t seen = 0;
     for (const auto& [key, member] : value.items()) {
       const std::size_t index = match_key<T>(key);
       if (index == field_count<T>) continue;
+      seen |= std::uint64_t{1} << index;
       auto read = with_field<T>(
           index, [&](const auto& field) { return read_parsed(member, out.*field.member); });
       if (!read) return read;
     }
+    const std::string_view missing = first_missing<T>(seen);
+    if (!missing.empty()) return std::unexpected(missing_field(missing));
     return {};
   }
 }

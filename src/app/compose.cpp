@@ -17,16 +17,23 @@
 #include "mac/wm/shortcuts.hpp"
 #include "store/settings_commands.hpp"
 #include "store/store.hpp"
+#include "update/update_commands.hpp"
 
 namespace lumivane::app {
 namespace {
 
 constexpr commands::RowSource sources[] = {
-    &builtin_rows,           &settings_rows,
-    &command_rows,           &wm::command_rows,
-    &displays::command_rows, &system::power_rows,
-    &system::sound_rows,     &system::appearance_rows,
-    &system::wallpaper_rows, &commands::windows_edition_rows,
+    &builtin_rows,
+    &settings_rows,
+    &command_rows,
+    &wm::command_rows,
+    &displays::command_rows,
+    &system::power_rows,
+    &system::sound_rows,
+    &system::appearance_rows,
+    &system::wallpaper_rows,
+    &update::command_rows,
+    &commands::windows_edition_rows,
 };
 
 void after_settings_applied(shell::App& app) {

@@ -1,24 +1,60 @@
 #include "update/update_check.hpp"
 
 #include "json/record.hpp"
+#include "update/http_agent.hpp"
+#include "update/manifest.hpp"
+#include "update/texts.hpp"
 
 namespace lumivane::update {
+namespace {
 
-Poisonable<std::optional<UpdateInfo>>& pending_update_slot() {
-  static auto* slot = new Poisonable<std::optional<UpdateInfo>>();  // never destroyed
+constexpr std::string_view current_version = "1.3.1";
+
+}  // namespace
+
+Poisonable<std::optional<PendingUpdate>>& pending_update_slot() {
+  static auto* slot = new Poisonable<std::optional<PendingUpdate>>();  // never destroyed
   return *slot;
 }
 
 std::optional<std::string> pending_version() {
   auto slot = pending_update_slot().lock();
   if (slot.poisoned() || !*slot) return std::nullopt;
-  return (*slot)->version;
+  return (*slot)->info.version;
 }
 
-// Placeholder until the check against the web service lands: it always fails and the pending
-// update stays empty.
+std::optional<UpdateInfo> pending_update() {
+  auto slot = pending_update_slot().lock();
+  if (slot.poisoned() || !*slot) return std::nullopt;
+  return (*slot)->info;
+}
+
+std::string download_page_url() {
+  return std::string(service_base()) + "/telechargement/lumivane?platform=macos";
+}
+
 CheckOutcome check_update_now() {
-  return std::unexpected("Vérification des mises à jour indisponible");
+  const auto answer =
+      http_get(std::string(service_base()) + "/api/apps/lumivane/update/darwin/x86_64/" +
+               std::string(current_version));
+  if (!answer) return std::unexpected(http_error_text(answer.error()));
+  if (answer->status == 204) {  // no update: the body is not read
+    *pending_update_slot().lock() = std::nullopt;
+    return std::optional<UpdateInfo>{};
+  }
+  auto manifest = read_json_body_as<Manifest>(*answer);
+  if (!manifest) return std::unexpected(std::move(manifest.error()));
+  const Target* target = choose_target(*manifest);
+  if (target == nullptr) return std::unexpected(std::string(texts::no_download));
+  UpdateInfo info{
+      .current = std::string(current_version),
+      .version = manifest->version,
+      .notes = manifest->notes.value_or(""),
+      .date = manifest->pub_date,
+      .page_url = download_page_url(),
+  };
+  *pending_update_slot().lock() = PendingUpdate{info, target->url, target->signature};
+  return std::optional{std::move(info)};
 }
 
 constexpr auto json_record(json::Of<UpdateInfo>) {
@@ -29,5 +65,9 @@ constexpr auto json_record(json::Of<UpdateInfo>) {
 }
 
 std::string serialize_update_info(const UpdateInfo& info) { return json::to_text(info); }
+
+std::string update_info_json(const std::optional<UpdateInfo>& info) {
+  return info ? serialize_update_info(*info) : "null";
+}
 
 }  // namespace lumivane::update

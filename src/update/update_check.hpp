@@ -20,12 +20,21 @@ struct UpdateInfo {
   bool operator==(const UpdateInfo&) const = default;
 };
 
+// A found update with the download the manifest offers for it (kept, never opened).
+struct PendingUpdate {
+  UpdateInfo info;
+  std::string url;
+  std::string signature;
+};
+
 // The pending update: the last update a check found, or nothing. Written only by the check.
-Poisonable<std::optional<UpdateInfo>>& pending_update_slot();
+Poisonable<std::optional<PendingUpdate>>& pending_update_slot();
 
 // The pending update's version, copied under the slot's lock; nothing when the slot is empty or
 // its lock poisoned.
 std::optional<std::string> pending_version();
+// The pending update's record, copied under the lock; nothing when empty or poisoned.
+std::optional<UpdateInfo> pending_update();
 
 // An update (now pending), none (the slot is now empty) or a failure text (slot unchanged).
 using CheckOutcome = std::expected<std::optional<UpdateInfo>, std::string>;
@@ -33,7 +42,12 @@ using CheckOutcome = std::expected<std::optional<UpdateInfo>, std::string>;
 // Asks the web service for a newer version. Blocks for the network exchange.
 CheckOutcome check_update_now();
 
+// The download page: the service base, "/telechargement/lumivane?platform=macos".
+std::string download_page_url();
+
 // {"current","version","notes","date","pageUrl"}, "date" null when there is none.
 std::string serialize_update_info(const UpdateInfo& info);
+// The record's JSON, or null.
+std::string update_info_json(const std::optional<UpdateInfo>& info);
 
 }  // namespace lumivane::update

@@ -80,7 +80,7 @@ TEST(Badge, LeavesMalformedImagesAlone) {
 void set_pending(std::optional<std::string> version) {
   auto slot = update::pending_update_slot().lock();
   if (version) {
-    *slot = update::UpdateInfo{"1.3.1", *version, "", std::nullopt, "https://x/"};
+    *slot = update::PendingUpdate{{"1.3.1", *version, "", std::nullopt, "https://x/"}, "", ""};
   } else {
     slot->reset();
   }

@@ -59,6 +59,9 @@ constexpr Expected golden[] = {
     {"identify_displays", Kind::task},
     {"set_primary_display", Kind::task},
     {"monitors_off", Kind::task},
+    {"pending_update", Kind::at_once},
+    {"check_update", Kind::network},
+    {"install_update", Kind::network},
     // The Windows edition's commands, each answering its fixed message.
     {"clean_temp", Kind::task},
     {"clear_clipboard", Kind::task},

@@ -1,7 +1,11 @@
 // lumivane-invoke: runs commands through the real dispatcher on the fake shell, for tests.
 //
-//   lumivane-invoke [--window LABEL] [NAME JSON]...
-//   lumivane-invoke [--window LABEL] < calls      (one call a line: "name" or "name <JSON>")
+//   lumivane-invoke [OPTIONS] [NAME JSON]...
+//   lumivane-invoke [OPTIONS] < calls      (one call a line: "name" or "name <JSON>")
+//
+// Options: --window LABEL (the calling window, "main" by default); --service BASE (a loopback
+// web service in place of the build's), --service-root PEM-FILE (a root trusted besides the
+// built-in ones), --data-wait SECONDS (the agent's wait for data).
 //
 // Prints one line per answer, in input order: "ok <compact JSON>" or "err <JSON string>", and
 // one line per event as it is sent: "event <name> <compact JSON>". At the end of the input it
@@ -10,7 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +33,7 @@
 #include "runtime/main_thread.hpp"
 #include "store/store.hpp"
 #include "support/utf8.hpp"
+#include "update/http_agent.hpp"
 
 namespace {
 
@@ -90,14 +97,31 @@ void run_call(FakeApp& app, const Input& input, const std::string& window) {
 int main(int argc, char** argv) {
   std::vector<std::string_view> words(argv + 1, argv + argc);
   std::string window = "main";
-  if (words.size() >= 2 && words[0] == "--window") {
-    window = words[1];
+  std::optional<lumivane::update::TestService> service;
+  while (words.size() >= 2 && words[0].starts_with("--")) {
+    const std::string value(words[1]);
+    if (words[0] == "--window") {
+      window = value;
+    } else if (words[0] == "--service") {
+      if (!service) service.emplace();
+      service->base = value;
+    } else if (words[0] == "--service-root") {
+      if (!service) service.emplace();
+      std::ifstream file(value, std::ios::binary);
+      service->extra_root_pem.assign(std::istreambuf_iterator<char>(file), {});
+    } else if (words[0] == "--data-wait") {
+      if (!service) service.emplace();
+      service->data_wait = std::chrono::seconds(std::atoi(value.c_str()));
+    } else {
+      break;
+    }
     words.erase(words.begin(), words.begin() + 2);
   }
   if (words.size() % 2 != 0) {
-    std::fprintf(stderr, "usage: lumivane-invoke [--window LABEL] [NAME JSON]...\n");
+    std::fprintf(stderr, "usage: lumivane-invoke [OPTIONS] [NAME JSON]...\n");
     return 2;
   }
+  if (service) lumivane::update::use_test_service(std::move(*service));
 
   // Process tests shorten the main-thread wait rather than sleep through it.
   if (const char* wait = std::getenv("LUMIVANE_MAIN_THREAD_WAIT_MS")) {

@@ -197,6 +197,41 @@ TEST(Record, ArrayFormOnlyForArgumentsOfRecordsThatTakeIt) {
             "invalid type: sequence, expected struct Pair at line 1 column 1");
 }
 
+// Required members and a map that keeps the document's order.
+struct Offer {
+  std::string name;
+  std::optional<std::string> note;
+  OrderedMap<Inner> parts;
+};
+
+constexpr auto json_record(Of<Offer>) {
+  return record("struct Offer", required("name", &Offer::name), field("note", &Offer::note),
+                required("parts", &Offer::parts));
+}
+
+TEST(Record, RequiredMembersAndOrderedMaps) {
+  const auto offer = read_text<Offer>(
+      R"({"parts": {"z": {"n": 1}, "a": {"n": 2}, "z": {"n": 3}}, "name": "o", "x": [[]]})");
+  ASSERT_TRUE(offer) << offer.error();
+  ASSERT_EQ(offer->parts.entries.size(), 2u);
+  EXPECT_EQ(offer->parts.entries[0].first, "z");  // the first place, the later value
+  EXPECT_EQ(offer->parts.entries[0].second.n, 3);
+  EXPECT_EQ(offer->parts.entries[1].first, "a");
+  EXPECT_EQ(
+      to_text(*offer),
+      R"({"name":"o","note":null,"parts":{"z":{"n":3,"note":null},"a":{"n":2,"note":null}}})");
+
+  EXPECT_EQ(read_text<Offer>(R"({"parts": {}})").error(),
+            "missing field `name` at line 1 column 13");
+  EXPECT_EQ(read_text<Offer>(R"({"name": "o", "note": null})").error(),
+            "missing field `parts` at line 1 column 27");
+  EXPECT_EQ(read_text<Offer>(R"({"name": "o", "parts": []})").error(),
+            "invalid type: sequence, expected a map at line 1 column 24");
+  EXPECT_EQ(read_value<Offer>(*parse_arguments(R"({"name": "o"})")).error(),
+            "missing field `parts`");
+  EXPECT_TRUE(read_value<Offer>(*parse_arguments(R"({"name": "o", "parts": {}})")));
+}
+
 TEST(Record, MemberWithItsOwnWriter) {
   EXPECT_EQ(to_text(Swatch{0x0b0d1a, Pair{1, -0.0}}),
             R"({"rgb":"#0b0d1a","at":{"a":1.0,"b":-0.0}})");

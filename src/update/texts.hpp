@@ -1,0 +1,13 @@
+// The update check's and the download page's French texts.
+#pragma once
+
+#include <string_view>
+
+namespace lumivane::update::texts {
+
+inline constexpr std::string_view no_download = "Mise à jour annoncée sans fichier";
+inline constexpr std::string_view install_from_page =
+    "La nouvelle version Mac se télécharge depuis la page qui vient de s'ouvrir : remplace "
+    "Lumivane dans Applications, tes réglages sont conservés";
+
+}  // namespace lumivane::update::texts

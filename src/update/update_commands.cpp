@@ -1,0 +1,42 @@
+#include "update/update_commands.hpp"
+
+#include "commands/bind.hpp"
+#include "process/spawn.hpp"
+#include "update/texts.hpp"
+#include "update/update_check.hpp"
+
+namespace lumivane::update {
+namespace {
+
+using commands::bind;
+using commands::Kind;
+using commands::Outcome;
+using commands::Row;
+
+Outcome pending_update_command() { return update_info_json(pending_update()); }
+
+Outcome check_update_command() {
+  auto found = check_update_now();
+  if (!found) return std::unexpected(std::move(found.error()));
+  return update_info_json(*found);
+}
+
+Outcome install_update_command() { return std::unexpected(install_update_task()); }
+
+constexpr Row rows[] = {
+    Row{"pending_update", Kind::at_once, bind<&pending_update_command>},
+    Row{"check_update", Kind::network, bind<&check_update_command>},
+    Row{"install_update", Kind::network, bind<&install_update_command>},
+};
+
+}  // namespace
+
+std::string install_update_task() {
+  // Runs on its own: streams inherited, reaped in the background once it ends.
+  (void)spawn_program("open", {download_page_url()});
+  return std::string(texts::install_from_page);
+}
+
+std::span<const commands::Row> command_rows() { return rows; }
+
+}  // namespace lumivane::update

@@ -1,0 +1,86 @@
+// The update commands in lumivane-invoke: pointed at a loopback service by its options, left
+// at the build's address that never resolves, and the download page opened by `open`.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "common/invoke.hpp"
+#include "common/temp_home.hpp"
+#include "update/service.hpp"
+
+namespace lumivane::update {
+namespace {
+
+using testing::json_answer;
+using testing::run_invoke;
+using testing::service;
+using testing::update_path;
+
+TEST(UpdateProcess, ChecksTheServiceItIsPointedAt) {
+  service().stub.clear();
+  service().stub.answer(update_path, json_answer(200, R"({"version":"1.4.0","pub_date":"d",)"
+                                                      R"("platforms":{"x":{"url":"u",)"
+                                                      R"("signature":"s"}}})"));
+  const testing::TempDir folder;
+  testing::write_file(folder.path() / "root.pem", service().authority.root_pem());
+  const auto run = run_invoke(
+      {"--service", service().stub.base(), "--service-root", (folder.path() / "root.pem").string()},
+      "pending_update\ncheck_update\npending_update\ninstall_update\n");
+  const std::string record = R"({"current":"1.3.1","version":"1.4.0","notes":"","date":"d",)"
+                             R"("pageUrl":")" +
+                             service().stub.base() + R"(/telechargement/lumivane?platform=macos"})";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "ok null\nok " + record + "\nok " + record +
+                         "\nerr \"La nouvelle version Mac se télécharge depuis la page qui "
+                         "vient de s'ouvrir : remplace Lumivane dans Applications, tes "
+                         "réglages sont conservés\"\n");
+}
+
+TEST(UpdateProcess, TheBuildsOwnServiceNeverResolves) {
+  const auto run = run_invoke({}, "check_update\npending_update\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("err \"Connexion impossible : ")) << run.out;
+  EXPECT_NE(run.out.find("service.lumivane.invalid"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("\nok null\n")) << run.out;
+}
+
+// The stand-in tools' runs of `open`, from the emulated Mac's log.
+std::vector<nlohmann::json> open_runs() {
+  std::ifstream log(std::string(std::getenv("HOME")) + "/.emulated-mac/log.jsonl");
+  std::vector<nlohmann::json> runs;
+  std::string line;
+  while (std::getline(log, line)) {
+    auto entry = nlohmann::json::parse(line, nullptr, false);
+    if (entry.is_object() && entry.value("tool", "") == "open") runs.push_back(entry);
+  }
+  return runs;
+}
+
+TEST(UpdateProcess, InstallOpensTheDownloadPageEachTime) {
+  const std::string text =
+      "La nouvelle version Mac se t\u00e9l\u00e9charge depuis la page qui vient de s'ouvrir : "
+      "remplace Lumivane dans Applications, tes r\u00e9glages sont conserv\u00e9s";
+  ASSERT_EQ(text.size(), 145u);
+  const auto before = open_runs().size();
+  const auto run = run_invoke({}, "install_update\ninstall_update {\"any\":1}\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "err \"" + text + "\"\nerr \"" + text + "\"\n");
+  // `open` runs on its own: its log lines may come after the answers.
+  for (int i = 0; i < 200 && open_runs().size() < before + 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto runs = open_runs();
+  ASSERT_EQ(runs.size(), before + 2);
+  for (std::size_t i = before; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i]["args"], nlohmann::json::array({"https://service.lumivane.invalid/"
+                                                      "telechargement/lumivane?platform=macos"}));
+    EXPECT_EQ(runs[i]["status"], 0);
+  }
+}
+
+}  // namespace
+}  // namespace lumivane::update

@@ -172,16 +172,16 @@ std::expected<void, std::string> set_default_device(std::string_view id) {
   return {};
 }
 
+std::expected<DeviceId, std::string> device_or_default(std::optional<std::string_view> id,
+                                                       Scope scope) {
+  if (id) return parse_device_id(*id);
+  return default_device(scope);
+}
+
 std::expected<void, std::string> set_volume(std::optional<std::string_view> id, float volume) {
-  DeviceId device = 0;
-  if (id) {
-    auto parsed = parse_device_id(*id);
-    if (!parsed) return std::unexpected(std::move(parsed.error()));
-    device = *parsed;
-  } else {
-    device = default_device(Scope::output);
-  }
-  return set_device_volume(device, device_scope(device), volume);
+  auto device = device_or_default(id, Scope::output);
+  if (!device) return std::unexpected(std::move(device.error()));
+  return set_device_volume(*device, device_scope(*device), volume);
 }
 
 std::expected<bool, std::string> toggle_default_input_mute() {

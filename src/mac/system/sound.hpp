@@ -65,6 +65,11 @@ std::expected<DeviceId, std::string> parse_device_id(std::string_view text);
 // The system's default device of that scope; 0 (no device) when it cannot be read.
 DeviceId default_device(Scope scope);
 
+// The device `id` names (parse_device_id's text when it names none), or without an id the
+// default device of `scope`.
+std::expected<DeviceId, std::string> device_or_default(std::optional<std::string_view> id,
+                                                       Scope scope);
+
 // The scope of a device named without one: input only for a device with input streams and no
 // output streams.
 Scope device_scope(DeviceId device);

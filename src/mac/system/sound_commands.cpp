@@ -30,15 +30,9 @@ std::expected<void, std::string> set_audio_volume(std::optional<std::string> id,
 std::expected<void, std::string> set_audio_mute(std::optional<std::string> id, bool input,
                                                 bool muted) {
   const Scope scope = input ? Scope::input : Scope::output;
-  DeviceId device = 0;
-  if (id) {
-    auto parsed = parse_device_id(*id);
-    if (!parsed) return std::unexpected(std::move(parsed.error()));
-    device = *parsed;
-  } else {
-    device = default_device(scope);
-  }
-  return set_device_mute(device, scope, muted);
+  auto device = device_or_default(id, scope);
+  if (!device) return std::unexpected(std::move(device.error()));
+  return set_device_mute(*device, scope, muted);
 }
 
 // The page reports its own toggles: no "mic-toggled" here.

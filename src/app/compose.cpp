@@ -11,6 +11,7 @@
 #include "mac/system/appearance.hpp"
 #include "mac/system/keep_awake.hpp"
 #include "mac/system/power_commands.hpp"
+#include "mac/system/scenarios.hpp"
 #include "mac/system/sound_commands.hpp"
 #include "mac/system/wallpapers.hpp"
 #include "mac/wm/commands.hpp"
@@ -22,6 +23,8 @@
 namespace lumivane::app {
 namespace {
 
+// One source per line (clang-format would pack them in columns), so additions merge apart.
+// clang-format off
 constexpr commands::RowSource sources[] = {
     &builtin_rows,
     &settings_rows,
@@ -32,9 +35,11 @@ constexpr commands::RowSource sources[] = {
     &system::sound_rows,
     &system::appearance_rows,
     &system::wallpaper_rows,
+    &system::scenario_rows,
     &update::command_rows,
     &commands::windows_edition_rows,
 };
+// clang-format on
 
 void after_settings_applied(shell::App& app) {
   register_shortcuts(app);

@@ -56,6 +56,7 @@ constexpr Expected golden[] = {
     {"set_appearance", Kind::task},
     {"list_wallpapers", Kind::task},
     {"set_wallpaper", Kind::task},
+    {"run_scenario", Kind::task},
     {"identify_displays", Kind::task},
     {"set_primary_display", Kind::task},
     {"monitors_off", Kind::task},

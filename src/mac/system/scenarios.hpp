@@ -1,15 +1,28 @@
-// Scenarios: several settings applied at once.
+// Scenarios: several settings applied at once, by the interface or by a scenario's shortcut.
 #pragma once
 
+#include <expected>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "commands/table.hpp"
 #include "store/settings.hpp"
 
 namespace lumivane::system {
 
-// Applies the scenario's actions in their fixed order; answers one French text per failed
-// action ("Thème : …"), empty when every action succeeded. Never fails as a whole.
+// Applies dark mode, the default output, its volume and keep-awake, in that order, each step
+// whatever the others did; answers one French text per failed action ("Thème : …"), empty when
+// every action succeeded. The other actions belong to the Windows edition and do nothing.
 std::vector<std::string> apply_scenario_actions(const Scenario& scenario);
+
+// Applies the first stored scenario whose id is `id` byte for byte and answers its texts;
+// "Scénario introuvable" with nothing applied when none has it. No settings lock is held while
+// the actions run.
+std::expected<std::vector<std::string>, std::string> apply_stored_scenario(std::string_view id);
+
+// run_scenario.
+std::span<const commands::Row> scenario_rows();
 
 }  // namespace lumivane::system

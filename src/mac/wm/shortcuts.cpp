@@ -101,15 +101,8 @@ void emit_mic_toggled(shell::App& app, bool muted) {
   (void)app.emit(events::mic_toggled, muted ? "true" : "false");
 }
 
-void run_scenario_by_id(const std::string& id) {
-  const Settings settings = settings_snapshot();
-  for (const auto& scenario : settings.scenarios) {
-    if (scenario.id == id) {
-      (void)system::apply_scenario_actions(scenario);
-      return;
-    }
-  }
-}
+// The texts are dropped: a press reports nothing but "settings-changed".
+void run_scenario_by_id(const std::string& id) { (void)system::apply_stored_scenario(id); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <latch>
@@ -18,10 +19,12 @@
 
 #include "mac/system/keep_awake.hpp"
 #include "mac/system/power.hpp"
+#include "mac/system/scenarios.hpp"
 #include "mac/system/system_info.hpp"
 #include "mac/system/wifi.hpp"
 #include "platform/mac/machine.hpp"
 #include "platform/shell/fake/fake_app.hpp"
+#include "store/data_file.hpp"
 #include "store/settings_commands.hpp"
 #include "store/store.hpp"
 
@@ -147,6 +150,72 @@ TEST_F(KeepAwake, InterleavedSwitchesAndSavesEndWithAChildExactlyWhenStoredOn) {
         start.arrive_and_wait();
         if (racer % 2 == 0) {
           set_keep_awake(app_, on);
+        } else {
+          Settings settings = settings_snapshot();
+          settings.power.keep_awake = on;
+          (void)apply_settings(app_, settings);
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    const bool stored = settings_snapshot().power.keep_awake;
+    ASSERT_EQ(keep_awake_child().has_value(), stored) << "round " << round;
+    ASSERT_EQ(own_children().size(), stored ? 1U : 0U) << "round " << round;
+  }
+  install_settings_effects({});
+}
+
+Scenario keep_awake_scenario(bool on) {
+  Scenario scenario;
+  scenario.id = "k";
+  scenario.actions.keep_awake = on;
+  return scenario;
+}
+
+TEST_F(KeepAwake, AScenarioSwitchesTheChildStoresTheWishAndTheWriterSavesIt) {
+  update_settings([](Settings& settings) { settings.power.keep_awake = false; });
+  EXPECT_TRUE(apply_scenario_actions(keep_awake_scenario(true)).empty());
+  const auto child = keep_awake_child();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(own_children(), std::set<pid_t>{*child});
+  EXPECT_TRUE(settings_snapshot().power.keep_awake);
+  // The writer's pass comes 1.5 s after the change; the bound only keeps a broken writer from
+  // hanging the test.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::optional<Settings> saved;
+  while (std::chrono::steady_clock::now() < give_up) {
+    saved = try_load_settings_file(data_path());
+    if (saved && saved->power.keep_awake) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->power.keep_awake);
+
+  // Off stops a child started elsewhere, whatever was stored.
+  keep_awake(true);
+  const auto other = keep_awake_child();
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(apply_scenario_actions(keep_awake_scenario(false)).empty());
+  EXPECT_EQ(keep_awake_child(), std::nullopt);
+  EXPECT_TRUE(reaped(*other));
+  EXPECT_TRUE(own_children().empty());
+  EXPECT_FALSE(settings_snapshot().power.keep_awake);
+}
+
+// The same race with a scenario's keep-awake step in place of set_keep_awake.
+TEST_F(KeepAwake, InterleavedScenariosAndSavesEndWithAChildExactlyWhenStoredOn) {
+  install_settings_effects({.keep_awake = &keep_awake});
+  ASSERT_TRUE(apply_settings(app_, Settings{}));
+  std::mt19937 random(23);
+  for (int round = 0; round < 50; ++round) {
+    std::latch start(4);
+    std::vector<std::thread> threads;
+    for (int racer = 0; racer < 4; ++racer) {
+      const bool on = (random() & 1U) != 0;
+      threads.emplace_back([&, racer, on] {
+        start.arrive_and_wait();
+        if (racer % 2 == 0) {
+          (void)apply_scenario_actions(keep_awake_scenario(on));
         } else {
           Settings settings = settings_snapshot();
           settings.power.keep_awake = on;

@@ -183,8 +183,11 @@ TEST_F(ShortcutTest, MicrophoneAndScenarioPressesEndWithSettingsChanged) {
   add_fault({{"call", "coreaudio.get"}, {"match", {{"selector", "dIn "}}}, {"kind", "error"}});
   press(ToggleMic{});
   wait_for_settings_changed(2);
+  // The press runs the stored scenario by the command's own lookup.
+  update_settings([](Settings& s) { s.scenarios[0].actions.volume = 0.25f; });
   press(RunScenario{"y"});
   wait_for_settings_changed(3);
+  EXPECT_EQ(state()["audio"]["devices"][1]["output"]["volume"]["0"], 0.25);
   // The scenario was deleted since: nothing runs, settings-changed all the same.
   update_settings([](Settings& s) { s.scenarios.clear(); });
   press(RunScenario{"y"});

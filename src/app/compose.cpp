@@ -17,6 +17,7 @@
 #include "mac/wm/shortcuts.hpp"
 #include "store/settings_commands.hpp"
 #include "store/store.hpp"
+#include "update/feedback.hpp"
 #include "update/update_commands.hpp"
 
 namespace lumivane::app {
@@ -33,6 +34,7 @@ constexpr commands::RowSource sources[] = {
     &system::appearance_rows,
     &system::wallpaper_rows,
     &update::command_rows,
+    &update::feedback_rows,
     &commands::windows_edition_rows,
 };
 

@@ -34,7 +34,7 @@ constexpr commands::RowSource sources[] = {
     &system::appearance_rows,
     &system::wallpaper_rows,
     &update::command_rows,
-    &update::feedback_rows,
+    &update::feedback_rows,  // reviews and ideas
     &commands::windows_edition_rows,
 };
 

@@ -18,6 +18,7 @@
 #include "mac/wm/shortcuts.hpp"
 #include "store/settings_commands.hpp"
 #include "store/store.hpp"
+#include "update/feedback.hpp"
 #include "update/update_commands.hpp"
 
 namespace lumivane::app {
@@ -37,6 +38,7 @@ constexpr commands::RowSource sources[] = {
     &system::wallpaper_rows,
     &system::scenario_rows,
     &update::command_rows,
+    &update::feedback_rows,  // reviews and ideas
     &commands::windows_edition_rows,
 };
 // clang-format on

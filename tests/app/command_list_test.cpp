@@ -63,6 +63,8 @@ constexpr Expected golden[] = {
     {"pending_update", Kind::at_once},
     {"check_update", Kind::network},
     {"install_update", Kind::network},
+    {"send_review", Kind::network},
+    {"send_suggestion", Kind::network},
     // The Windows edition's commands, each answering its fixed message.
     {"clean_temp", Kind::task},
     {"clear_clipboard", Kind::task},

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "common/invoke.hpp"
 #include "common/temp_home.hpp"
@@ -80,6 +82,50 @@ TEST(UpdateProcess, InstallOpensTheDownloadPageEachTime) {
                                                       "telechargement/lumivane?platform=macos"}));
     EXPECT_EQ(runs[i]["status"], 0);
   }
+}
+
+// Reviews and ideas as the page's bridge sends them; a rating that does not decode sends nothing.
+TEST(UpdateProcess, SendsReviewsAndIdeasToTheServiceItIsPointedAt) {
+  service().stub.clear();
+  service().stub.answer("/api/apps/lumivane/reviews", json_answer(200, "{}"));
+  const testing::TempDir folder;
+  testing::write_file(folder.path() / "root.pem", service().authority.root_pem());
+  const auto run = run_invoke(
+      {"--service", service().stub.base(), "--service-root", (folder.path() / "root.pem").string()},
+      R"(send_review {"rating":256,"comment":"c","publish":true,"name":"n","email":"e"})"
+      "\n"
+      R"(send_review {"rating":-1,"comment":"c","publish":true,"name":"n","email":"e"})"
+      "\n"
+      R"(send_review {"rating":2.5,"comment":"c","publish":true,"name":"n","email":"e"})"
+      "\n"
+      R"(send_review {"rating":"3","comment":"c","publish":true,"name":"n","email":"e"})"
+      "\n"
+      R"(send_suggestion {"text":" abcd ","name":"n","email":"e"})"
+      "\n"
+      R"(send_review {"rating":4,"comment":" Tr\u00e8s bien ","publish":true,"name":"Ana","email":"a@b.fr"})"
+      "\n"
+      R"(send_suggestion {"text":"Un mode nuit","name":"","email":""})"
+      "\n");
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> answers;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) answers.push_back(line);
+  ASSERT_EQ(answers.size(), 7u) << run.out;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(answers[i].starts_with("err \"invalid args `rating` for command `send_review`"))
+        << answers[i];
+  }
+  EXPECT_EQ(answers[4], "err \"Décris ton idée en quelques mots\"");
+  EXPECT_EQ(answers[5], "ok null");
+  EXPECT_EQ(answers[6], "ok null");
+  const auto requests = service().stub.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body,
+            "app=lumivane&rating=4&comment=Tr%C3%A8s+bien&publish=true&name=Ana&email=a%40b.fr&"
+            "locale=fr&platform=windows&version=1.3.1&deviceId=9a600402a6c92eb262ce41beb9bd11a5");
+  EXPECT_EQ(requests[1].body,
+            "app=lumivane&rating=3&comment=%F0%9F%92%A1+Suggestion+%3A+Un+mode+nuit&"
+            "publish=false&name=&email=&locale=fr&platform=windows&version=1.3.1");
 }
 
 }  // namespace

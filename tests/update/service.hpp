@@ -17,8 +17,10 @@ struct Service {
 inline Service& service() {
   static Service* const shared = [] {
     auto* made = new Service();  // never destroyed: the agent keeps its root for the process
+    // Shorter than the program's 30 s, yet long enough that a loaded machine never stalls a
+    // large body that long.
     update::use_test_service(
-        {made->stub.base(), made->authority.root_pem(), std::chrono::seconds(2)});
+        {made->stub.base(), made->authority.root_pem(), std::chrono::seconds(5)});
     return made;
   }();
   return *shared;

@@ -14,6 +14,7 @@
 
 #include "common/temp_home.hpp"
 #include "platform/mac/machine.hpp"
+#include "tool_runs.hpp"
 
 namespace lumivane {
 namespace {
@@ -25,18 +26,7 @@ const std::string automation_refused =
     "macOS demande ton accord : Réglages Système › Confidentialité et sécurité › "
     "Automatisation › autorise Lumivane";
 
-// Every tool run since the log was cleared: "tool arg… → status".
-std::vector<std::string> runs() {
-  std::vector<std::string> seen;
-  for (const auto& entry : machine::read_log()) {
-    if (!entry.contains("tool")) continue;
-    std::string run = entry.value("tool", "");
-    for (const auto& arg : entry["args"]) run += " " + arg.get<std::string>();
-    const auto& status = entry["status"];
-    seen.push_back(run + " → " + (status.is_number() ? status.dump() : "none"));
-  }
-  return seen;
-}
+using testing::tool_runs;
 
 Document state(const std::string& pointer) {
   auto doc = machine::snapshot();
@@ -263,7 +253,7 @@ TEST(SystemCommands, EachCommandRunsItsToolsAndAnswers) {
     auto run = testing::run_invoke({}, c.call + "\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.answer + "\n");
-    EXPECT_EQ(runs(), c.runs);
+    EXPECT_EQ(tool_runs(), c.runs);
     if (!c.pointer.empty()) {
       EXPECT_EQ(state(c.pointer), c.value) << c.pointer;
     }
@@ -305,7 +295,7 @@ TEST(SetKeepAwake, WithoutCaffeinateStoresTheWishAndAnnouncesIt) {
   ASSERT_NE(settings_line, std::string::npos) << run.out;
   const auto settings = nlohmann::json::parse(run.out.substr(settings_line + 3));
   EXPECT_EQ(settings["power"]["keepAwake"], true);
-  for (const auto& line : runs()) EXPECT_FALSE(line.starts_with("caffeinate")) << line;
+  for (const auto& line : tool_runs()) EXPECT_FALSE(line.starts_with("caffeinate")) << line;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/invoke.hpp"
 #include "common/temp_home.hpp"
 #include "platform/mac/machine.hpp"
+#include "tool_runs.hpp"
 
 namespace lumivane {
 namespace {
@@ -23,18 +24,7 @@ const std::string automation_refused =
 const std::string set_dark = R"(osascript -e tell application "System Events" to tell )"
                              R"(appearance preferences to set dark mode to )";
 
-// Every tool run since the log was cleared: "tool arg… → status".
-std::vector<std::string> runs() {
-  std::vector<std::string> seen;
-  for (const auto& entry : machine::read_log()) {
-    if (!entry.contains("tool")) continue;
-    std::string run = entry.value("tool", "");
-    for (const auto& arg : entry["args"]) run += " " + arg.get<std::string>();
-    const auto& status = entry["status"];
-    seen.push_back(run + " → " + (status.is_number() ? status.dump() : "none"));
-  }
-  return seen;
-}
+using testing::tool_runs;
 
 Document state() {
   auto doc = machine::snapshot();
@@ -256,7 +246,7 @@ TEST(RunScenario, AppliesTheStoredActionsOnTheSeededMac) {
     EXPECT_EQ(run.out.substr(saved + 1), test.answer);
     // caffeinate logs once started, and the exit work may kill it before: the child itself is
     // watched in process (system_test.cpp).
-    auto seen = runs();
+    auto seen = tool_runs();
     std::erase_if(seen, [](const std::string& line) { return line.starts_with("caffeinate "); });
     EXPECT_EQ(seen, test.runs);
     test.check(state());

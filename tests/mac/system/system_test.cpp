@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <random>
 #include <set>
@@ -74,6 +75,34 @@ class KeepAwake : public ::testing::Test {
     ASSERT_TRUE(machine::clear_log());
   }
   void TearDown() override { keep_awake(false); }
+
+  // 50 rounds of four racers started together: even ones `switch_to` a random wish, odd ones
+  // save settings holding it. After every round a child runs exactly when the stored value
+  // is on.
+  void race_against_saves(unsigned seed, const std::function<void(bool)>& switch_to) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < 50; ++round) {
+      std::latch start(4);
+      std::vector<std::thread> threads;
+      for (int racer = 0; racer < 4; ++racer) {
+        const bool on = (random() & 1U) != 0;
+        threads.emplace_back([&, racer, on] {
+          start.arrive_and_wait();
+          if (racer % 2 == 0) {
+            switch_to(on);
+          } else {
+            Settings settings = settings_snapshot();
+            settings.power.keep_awake = on;
+            (void)apply_settings(app_, settings);
+          }
+        });
+      }
+      for (auto& thread : threads) thread.join();
+      const bool stored = settings_snapshot().power.keep_awake;
+      ASSERT_EQ(keep_awake_child().has_value(), stored) << "round " << round;
+      ASSERT_EQ(own_children().size(), stored ? 1U : 0U) << "round " << round;
+    }
+  }
 
   shell::FakeApp app_;
 };
@@ -140,28 +169,7 @@ TEST_F(KeepAwake, SetKeepAwakeOffStopsAChildStartedElsewhereAndStoresTheWish) {
 TEST_F(KeepAwake, InterleavedSwitchesAndSavesEndWithAChildExactlyWhenStoredOn) {
   install_settings_effects({.keep_awake = &keep_awake});
   ASSERT_TRUE(apply_settings(app_, Settings{}));
-  std::mt19937 random(18);
-  for (int round = 0; round < 50; ++round) {
-    std::latch start(4);
-    std::vector<std::thread> threads;
-    for (int racer = 0; racer < 4; ++racer) {
-      const bool on = (random() & 1U) != 0;
-      threads.emplace_back([&, racer, on] {
-        start.arrive_and_wait();
-        if (racer % 2 == 0) {
-          set_keep_awake(app_, on);
-        } else {
-          Settings settings = settings_snapshot();
-          settings.power.keep_awake = on;
-          (void)apply_settings(app_, settings);
-        }
-      });
-    }
-    for (auto& thread : threads) thread.join();
-    const bool stored = settings_snapshot().power.keep_awake;
-    ASSERT_EQ(keep_awake_child().has_value(), stored) << "round " << round;
-    ASSERT_EQ(own_children().size(), stored ? 1U : 0U) << "round " << round;
-  }
+  race_against_saves(18, [this](bool on) { set_keep_awake(app_, on); });
   install_settings_effects({});
 }
 
@@ -206,28 +214,7 @@ TEST_F(KeepAwake, AScenarioSwitchesTheChildStoresTheWishAndTheWriterSavesIt) {
 TEST_F(KeepAwake, InterleavedScenariosAndSavesEndWithAChildExactlyWhenStoredOn) {
   install_settings_effects({.keep_awake = &keep_awake});
   ASSERT_TRUE(apply_settings(app_, Settings{}));
-  std::mt19937 random(23);
-  for (int round = 0; round < 50; ++round) {
-    std::latch start(4);
-    std::vector<std::thread> threads;
-    for (int racer = 0; racer < 4; ++racer) {
-      const bool on = (random() & 1U) != 0;
-      threads.emplace_back([&, racer, on] {
-        start.arrive_and_wait();
-        if (racer % 2 == 0) {
-          (void)apply_scenario_actions(keep_awake_scenario(on));
-        } else {
-          Settings settings = settings_snapshot();
-          settings.power.keep_awake = on;
-          (void)apply_settings(app_, settings);
-        }
-      });
-    }
-    for (auto& thread : threads) thread.join();
-    const bool stored = settings_snapshot().power.keep_awake;
-    ASSERT_EQ(keep_awake_child().has_value(), stored) << "round " << round;
-    ASSERT_EQ(own_children().size(), stored ? 1U : 0U) << "round " << round;
-  }
+  race_against_saves(23, [](bool on) { (void)apply_scenario_actions(keep_awake_scenario(on)); });
   install_settings_effects({});
 }
 

@@ -11,6 +11,7 @@ export const fake = {
   focusGate: null, // a promise that focus registrations wait for, to answer late
   window: null,
   opened: [],
+  bridge: true, // whether hasBridge() answers that the page runs in the shell
 
   reset() {
     this.calls = [];
@@ -20,6 +21,7 @@ export const fake = {
     this.focusHandlers = [];
     this.focusGate = null;
     this.opened = [];
+    this.bridge = true;
     this.window = {
       label: 'main',
       minimize: vi.fn(async () => {}),
@@ -61,6 +63,10 @@ export const fake = {
   },
 };
 fake.reset();
+
+export function hasBridge() {
+  return fake.bridge;
+}
 
 export async function invoke(name, args = {}) {
   fake.calls.push({ name, args });

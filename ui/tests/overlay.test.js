@@ -55,9 +55,19 @@ describe('identification card', () => {
     ).toContain('embedded');
   });
 
-  it('draws nothing for the other edition’s kinds', () => {
-    for (const kind of ['tray', 'start', 'snap', 'saver']) {
-      expect(mount(Overlay, { props: { data: { kind } } }).find('.ident').exists()).toBe(false);
+  it('chooses the other edition’s views by kind, the screensaver for any other', () => {
+    const views = {
+      tray: '.tray',
+      start: '.start',
+      snap: '.snap',
+      saver: '.saver',
+      'anything else': '.saver',
+    };
+    for (const [kind, selector] of Object.entries(views)) {
+      const wrapper = mount(Overlay, { props: { data: { kind } } });
+      expect(wrapper.find(selector).exists(), kind).toBe(true);
+      expect(wrapper.find('.ident').exists(), kind).toBe(false);
+      wrapper.unmount();
     }
   });
 });

@@ -7,6 +7,11 @@ export function invoke(name, args = {}) {
   return shell.invoke(name, args);
 }
 
+/** Whether the page runs inside the shell, where commands have somewhere to go. */
+export function hasBridge() {
+  return Boolean(globalThis.webkit?.messageHandlers?.lumivane);
+}
+
 /** Listens to a native event; resolves with the function that stops listening. */
 export function listen(event, handler) {
   return shell.listen(event, handler);

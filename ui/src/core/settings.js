@@ -3,13 +3,17 @@ import { callCommand, runToast } from './commands.js';
 import { appStore } from './store.js';
 import { applyTextSize, applyTheme } from './theme.js';
 
-/** Saves a changed copy of the settings and adopts the stored answer. */
+/** Saves a changed copy of the settings and adopts the stored answer, which it also answers. */
 export async function mutateSettings(change, successText) {
   if (!appStore.settings) return;
   const copy = JSON.parse(JSON.stringify(appStore.settings));
   change(copy);
   const saved = await runToast(() => callCommand('save_settings', { settings: copy }), successText);
-  if (saved && typeof saved === 'object') appStore.settings = saved;
+  if (saved && typeof saved === 'object') {
+    appStore.settings = saved;
+    return saved;
+  }
+  return undefined;
 }
 
 /** Reloads the settings after another part of the system changed them. Failures escape. */

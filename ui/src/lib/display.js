@@ -1,5 +1,5 @@
 // Texts that name displays, shortcut and delay texts, and stable colours for names.
-import { callCommand } from '@/core/commands.js';
+import { callCommand, runToast } from '@/core/commands.js';
 import { isMac } from '@/core/store.js';
 import { badgePalette, saverDelaySteps } from './tables.js';
 
@@ -134,4 +134,34 @@ export function defaultSaver(displayId) {
     clock: true,
     skipFullscreen: true,
   };
+}
+
+// The desktop-picture map and picker, shared by the two desktop pages (so it lives in the entry).
+
+/** One tile per display, sub-line the file name of its picture, or "Aucune image". */
+export function wallpaperScreens(displays, wallpapers) {
+  return (displays ?? []).map((d) => {
+    const path = (wallpapers ?? []).find((w) => w.monitorId === d.id)?.path ?? '';
+    const name = String(path).split('/').pop();
+    return toMapScreen(d, { sub: name || 'Aucune image', tag: 'Changer l’image' });
+  });
+}
+
+export const imageDialog = {
+  multiple: false,
+  filters: [{ name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'heic', 'webp', 'tiff', 'bmp'] }],
+};
+
+/**
+ * Asks for an image and sets it on one display (an id) or on all (null). Answers the new
+ * picture list, or undefined when nothing was chosen or the change failed.
+ */
+export async function chooseWallpaper(monitorId) {
+  const { open } = await import('@/bridge/dialog.js');
+  const path = await open({ ...imageDialog, filters: imageDialog.filters.map((f) => ({ ...f })) });
+  if (typeof path !== 'string') return undefined;
+  return runToast(
+    () => callCommand('set_wallpaper', { monitorId, path, fit: 'fill' }),
+    'Fond d’écran changé',
+  );
 }

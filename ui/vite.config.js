@@ -24,6 +24,14 @@ export default defineConfig({
         entryFileNames: 'assets/[name]-[hash:8].js',
         chunkFileNames: 'assets/[name]-[hash:8].js',
         assetFileNames: 'assets/[name]-[hash:8][extname]',
+        // The shared inputs stay modules of their own, however many pages import them.
+        codeSplitting: {
+          includeDependenciesRecursively: false,
+          groups: [
+            { name: 'Slider', test: /\/src\/components\/Slider\.vue/ },
+            { name: 'Segmented', test: /\/src\/components\/Segmented\.vue/ },
+          ],
+        },
       },
     },
   },

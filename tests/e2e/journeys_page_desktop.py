@@ -36,7 +36,7 @@ return {
   radios: all('.main .radio').map((r) => [r.querySelector('b').textContent.trim(),
     r.querySelector('[role="switch"]').getAttribute('aria-checked')]),
   powers: all('.main .powers button').map((b) => b.textContent.trim()),
-  tiles: all('.main .wall .map button').map((b) => b.textContent.replace(/\\s+/g, ' ').trim()),
+  tiles: all('.main .wall .smap .tile').map((b) => b.textContent.replace(/\\s+/g, ' ').trim()),
 };
 """
 
@@ -129,7 +129,8 @@ def tiny_png(path):
                 struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as png:
-        png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+        header = struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)
+        png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
                   + chunk(b"IDAT", zlib.compress(b"\x00\x80\x60\xc0")) + chunk(b"IEND", b""))
 
 
@@ -207,7 +208,7 @@ def journey_page_desktop_wallpaper(h):
         open_page(h, driver, "Bureau et Dock", "Bureau et Dock")
         wait_state(h, driver, lambda s: len(s["tiles"]) == 2, "the two display tiles")
         first = machine(h, env)["displays"][0]["desktop_picture"]
-        driver.execute("document.querySelectorAll('.main .wall .map button')[1].click();")
+        driver.execute("document.querySelectorAll('.main .wall .smap .tile')[1].click();")
         h.wait_for(lambda: open_dialog_window(h) is not None, 15, "the open dialog")
         dialog = open_dialog_window(h)
         time.sleep(0.5)

@@ -20,7 +20,8 @@ beforeEach(async () => {
   core = await fresh();
   core.appStore.platform = { os: 'macos' };
   core.fake.answers.audio_state = state();
-  core.fake.failures.audio_sessions = 'Fonction disponible uniquement sous Windows (pas encore sur Mac)';
+  core.fake.failures.audio_sessions =
+    'Fonction disponible uniquement sous Windows (pas encore sur Mac)';
 });
 
 async function page() {
@@ -54,9 +55,8 @@ describe('Audio page', () => {
     ]);
     expect(cards(wrapper)[1].get('.val').text()).toBe('80%');
     expect(wrapper.get('.mics .sub').text()).toBe('Raccourci global : ⌃ ⌥ ⇧ M');
-    expect(
-      micRows(wrapper).map((r) => [r.get('b').text(), r.get('small').text(), r.get('.state').text()]),
-    ).toEqual([
+    const mic = (r) => [r.get('b').text(), r.get('small').text(), r.get('.state').text()];
+    expect(micRows(wrapper).map(mic)).toEqual([
       ['Micro MacBook', 'Micro par défaut', 'Actif'],
       ['Micro USB', '', 'Coupé'],
     ]);
@@ -75,7 +75,7 @@ describe('Audio page', () => {
     expect(toasts()).toEqual([]);
   });
 
-  it('sends one volume, divided by 100, on release; a failure returns to the confirmed one', async () => {
+  it('sends one volume, divided by 100, on release; a failure returns to the last', async () => {
     core.fake.answers.set_audio_volume = null;
     const wrapper = await page();
     const slider = cards(wrapper)[1];
@@ -178,7 +178,12 @@ describe('Audio page', () => {
     core.fake.answers.audio_state = { outputs: [], inputs: [] };
     await wrapper.get('button[aria-label="Actualiser"]').trigger('click');
     await flushPromises();
-    expect(core.fake.names()).toEqual(['audio_state', 'audio_sessions', 'audio_state', 'audio_sessions']);
+    expect(core.fake.names()).toEqual([
+      'audio_state',
+      'audio_sessions',
+      'audio_state',
+      'audio_sessions',
+    ]);
     expect(cards(wrapper)).toHaveLength(0);
   });
 });

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { fresh } from './fresh.js';
 import { holdAnswer } from './pending.js';
@@ -35,10 +35,28 @@ const appearance = () => ({
   hotCorners: { tl: 1, tr: 7, bl: 5, br: 14 },
 });
 
+const display = (id, name, number, x, width, height, widthMm, heightMm) => ({
+  id,
+  name,
+  number,
+  x,
+  y: 0,
+  width,
+  height,
+  active: true,
+  primary: number === 1,
+  inches: 0,
+  brand: '',
+  model: '',
+  alias: '',
+  widthMm,
+  heightMm,
+});
 const displays = () => [
-  { id: '610-a050-u1', name: 'Écran Retina intégré', number: 1, x: 0, y: 0, width: 1440, height: 900, active: true, primary: true, inches: 13.3, brand: 'Apple', model: '', alias: '', widthMm: 286, heightMm: 179 },
-  { id: '10ac-a0c4-2b', name: 'DELL U2720Q', number: 2, x: 1440, y: 0, width: 2560, height: 1440, active: true, primary: false, inches: 27, brand: 'Dell', model: 'U2720Q', alias: '', widthMm: 597, heightMm: 336 },
+  display('610-a050-u1', 'Écran Retina intégré', 1, 0, 1440, 900, 286, 179),
+  display('10ac-a0c4-2b', 'DELL U2720Q', 2, 1440, 2560, 1440, 597, 336),
 ];
+const sonoma = '/System/Library/Desktop Pictures/Sonoma.heic';
 
 // The key a switch sends differs from the member it shows only for dark mode.
 const fieldOf = (key) => (key === 'darkMode' ? 'appsDark' : key);
@@ -49,7 +67,7 @@ beforeEach(async () => {
   core.fake.answers.get_appearance = appearance();
   core.fake.answers.list_displays = displays();
   core.fake.answers.list_wallpapers = [
-    { monitorId: '610-a050-u1', path: '/System/Library/Desktop Pictures/Sonoma.heic', x: 0, y: 0, width: 1440, height: 900 },
+    { monitorId: '610-a050-u1', path: sonoma, x: 0, y: 0, width: 1440, height: 900 },
     { monitorId: '10ac-a0c4-2b', path: '', x: 1440, y: 0, width: 2560, height: 1440 },
   ];
   // macOS takes every change: the answer is the state with the change in it.
@@ -70,7 +88,8 @@ async function page() {
 const toasts = () => core.appStore.toasts.map((t) => [t.text, t.kind]);
 const sent = () => core.fake.invoked('set_appearance').map((c) => c.args);
 const row = (wrapper, key) => wrapper.get(`[data-key="${key}"]`);
-const checked = (wrapper, key) => row(wrapper, key).get('[role="switch"]').attributes('aria-checked');
+const checked = (wrapper, key) =>
+  row(wrapper, key).get('[role="switch"]').attributes('aria-checked');
 const activeSegment = (wrapper, key) => row(wrapper, key).get('.seg button.active').text();
 
 async function drag(wrapper, values) {
@@ -87,8 +106,18 @@ async function chooseCorner(wrapper, corner, action) {
   await select.setValue(String(action));
 }
 
-async function chooseFolder(wrapper) {
-  await row(wrapper, 'screenshotLocation').get('button').trigger('click');
+// The dialog wrapper is fetched on first use: waits until the dialog was opened.
+async function withDialog(use) {
+  const before = core.fake.invoked('dialog.open').length;
+  await use();
+  await vi.waitFor(() => expect(core.fake.invoked('dialog.open')).toHaveLength(before + 1), {
+    timeout: 5000,
+  });
+  await flushPromises();
+}
+
+function chooseFolder(wrapper) {
+  return withDialog(() => row(wrapper, 'screenshotLocation').get('button').trigger('click'));
 }
 
 const switchKeys = [
@@ -119,13 +148,25 @@ const controls = [
     { key, value },
     toast,
   ]),
-  ['position Gauche', (w) => segment(w, 'dockPosition', 'Gauche'), { key: 'dockPosition', value: 'left' }],
-  ['position Bas (active)', (w) => segment(w, 'dockPosition', 'Bas'), { key: 'dockPosition', value: 'bottom' }],
-  ['effect Échelle', (w) => segment(w, 'dockMinimizeEffect', 'Échelle'), { key: 'dockMinimizeEffect', value: 'scale' }],
-  ['format HEIC', (w) => segment(w, 'screenshotFormat', 'HEIC'), { key: 'screenshotFormat', value: 'heic' }],
+  ...[
+    ['dockPosition', 'Gauche', 'left'],
+    ['dockPosition', 'Bas', 'bottom'], // the active one, sent again
+    ['dockMinimizeEffect', 'Échelle', 'scale'],
+    ['screenshotFormat', 'HEIC', 'heic'],
+  ].map(([key, label, value]) => [
+    `${key} ${label}`,
+    (w) => segment(w, key, label),
+    { key, value },
+  ]),
   ['Dock size, on release', (w) => drag(w, [50, 61, 72]), { key: 'dockSize', value: 72 }],
-  ['corner tl', (w) => chooseCorner(w, 'tl', 13), { key: 'hotCorner', value: { corner: 'tl', action: 13 } }],
-  ['corner br', (w) => chooseCorner(w, 'br', 1), { key: 'hotCorner', value: { corner: 'br', action: 1 } }],
+  ...[
+    ['tl', 13],
+    ['br', 1],
+  ].map(([corner, action]) => [
+    `corner ${corner}`,
+    (w) => chooseCorner(w, corner, action),
+    { key: 'hotCorner', value: { corner, action } },
+  ]),
   [
     'screenshot folder',
     (w) => {
@@ -137,6 +178,14 @@ const controls = [
   ],
 ];
 
+function pick(wrapper, id) {
+  return withDialog(() => wrapper.findComponent({ name: 'ScreenMap' }).vm.$emit('pick', id));
+}
+
+function same(wrapper) {
+  return withDialog(() => wrapper.get('.same').trigger('click'));
+}
+
 function segment(wrapper, key, label) {
   return row(wrapper, key)
     .findAll('.seg button')
@@ -145,7 +194,7 @@ function segment(wrapper, key, label) {
 }
 
 describe('MacDesktop, loading', () => {
-  it('shows only "Chargement…" until the appearance is known, then reads the lists in turn', async () => {
+  it('shows only "Chargement…" until the appearance is known, then the lists in turn', async () => {
     let answer;
     core.fake.answers.get_appearance = () => new Promise((resolve) => (answer = resolve));
     const wrapper = mount((await import('@/pages/MacDesktop.vue')).default);
@@ -300,8 +349,8 @@ describe('MacDesktop, changes', () => {
     const wrapper = await page();
     await chooseFolder(wrapper);
     await flushPromises();
-    wrapper.findComponent({ name: 'ScreenMap' }).vm.$emit('pick', '610-a050-u1');
-    await wrapper.get('.same').trigger('click');
+    await pick(wrapper, '610-a050-u1');
+    await same(wrapper);
     await flushPromises();
     expect(core.fake.invoked('dialog.open').map((c) => c.args)[0]).toEqual({
       directory: true,
@@ -329,13 +378,13 @@ describe('MacDesktop, wallpapers', () => {
   });
 
   it.each([
-    ['a tile', (w) => w.findComponent({ name: 'ScreenMap' }).vm.$emit('pick', '10ac-a0c4-2b'), '10ac-a0c4-2b'],
-    ['"Même image partout"', (w) => w.get('.same').trigger('click'), null],
+    ['a tile', (w) => pick(w, '10ac-a0c4-2b'), '10ac-a0c4-2b'],
+    ['"Même image partout"', (w) => same(w), null],
   ])('%s sets the chosen image', async (_, use, monitorId) => {
     const path = '/Users/lea/Images/lac.jpg';
     core.fake.answers['dialog.open'] = path;
     core.fake.answers.set_wallpaper = [
-      { monitorId: '610-a050-u1', path: '/System/Library/Desktop Pictures/Sonoma.heic' },
+      { monitorId: '610-a050-u1', path: sonoma },
       { monitorId: '10ac-a0c4-2b', path },
     ];
     const wrapper = await page();
@@ -343,7 +392,9 @@ describe('MacDesktop, wallpapers', () => {
     await flushPromises();
     expect(core.fake.invoked('dialog.open')[0].args).toEqual({
       multiple: false,
-      filters: [{ name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'heic', 'webp', 'tiff', 'bmp'] }],
+      filters: [
+        { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'heic', 'webp', 'tiff', 'bmp'] },
+      ],
     });
     expect(core.fake.invoked('set_wallpaper').map((c) => c.args)).toEqual([
       { monitorId, path, fit: 'fill' },
@@ -356,8 +407,7 @@ describe('MacDesktop, wallpapers', () => {
     core.fake.answers['dialog.open'] = '/Users/lea/lac.jpg';
     core.fake.failures.set_wallpaper = 'System Events a refusé';
     const wrapper = await page();
-    await wrapper.get('.same').trigger('click');
-    await flushPromises();
+    await same(wrapper);
     expect(toasts()).toEqual([['System Events a refusé', 'error']]);
     expect(tiles(wrapper).map((t) => t.sub)).toEqual(['Sonoma.heic', 'Aucune image']);
   });

@@ -44,7 +44,7 @@ async function wait(ms) {
 }
 
 describe('System page, loads', () => {
-  it('reads plans, radios and the timer once each, quietly, and never the timer again', async () => {
+  it('reads plans, radios and the timer once each, quietly, never the timer again', async () => {
     const wrapper = await page();
     expect(core.fake.names()).toEqual(['power_plans', 'list_radios', 'get_power_timer']);
     await wait(5000);
@@ -57,7 +57,8 @@ describe('System page, loads', () => {
   it('re-reads a known timer each second while it stays known', async () => {
     delete core.fake.failures.get_power_timer;
     let left = 2;
-    core.fake.answers.get_power_timer = () => (left-- > 0 ? { action: 'shutdown', remaining: 60 } : null);
+    const known = { action: 'shutdown', remaining: 60 };
+    core.fake.answers.get_power_timer = () => (left-- > 0 ? known : null);
     await page();
     await wait(1000);
     await wait(1000);
@@ -169,7 +170,8 @@ describe('System page, switches and clean-up', () => {
     expect(toggle.attributes('aria-checked')).toBe('true');
     await toggle.trigger('click');
     await flushPromises();
-    expect(core.fake.invoked('set_radio').map((c) => c.args)).toEqual([{ kind: 'wifi', on: false }]);
+    const sent = core.fake.invoked('set_radio').map((c) => c.args);
+    expect(sent).toEqual([{ kind: 'wifi', on: false }]);
     expect(toggle.attributes('aria-checked')).toBe('false');
     expect(toasts()).toEqual([['Wi-Fi désactivé', 'success']]);
   });

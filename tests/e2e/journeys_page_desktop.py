@@ -56,7 +56,7 @@ def page_state(driver):
 def click_text(driver, css, text):
     """A real click on the element matching css whose text is text."""
     xpath = (f"//*[contains(concat(' ', normalize-space(@class), ' '), ' {css} ')]"
-             f"[normalize-space()={json.dumps(text)}]")
+             f"[normalize-space()={json.dumps(text, ensure_ascii=False)}]")
     found = driver.command("POST", "/element", {"using": "xpath", "value": xpath})
     driver.command("POST", f"/element/{next(iter(found.values()))}/click", {})
 
@@ -115,8 +115,9 @@ def looks(h, driver, name):
         "return c.contains('theme-light') && c.contains('text-large');"), 10, "the light look")
     time.sleep(0.4)
     check_not_blank(driver.screenshot(f"{name}-light-large"), box)
-    click(driver, ".tb .aa.theme")
-    click(driver, ".tb .aa:not(.theme)")
+    # WebDriver's own click misplaces its point under the large text's zoom.
+    driver.execute("document.querySelector('.tb .aa.theme').click();"
+                   "document.querySelector('.tb .aa:not(.theme)').click();")
     h.wait_for(lambda: driver.execute(
         "return !document.documentElement.classList.contains('text-large');"), 10,
         "the normal text size")
@@ -208,6 +209,9 @@ def journey_page_desktop_wallpaper(h):
         open_page(h, driver, "Bureau et Dock", "Bureau et Dock")
         wait_state(h, driver, lambda s: len(s["tiles"]) == 2, "the two display tiles")
         first = machine(h, env)["displays"][0]["desktop_picture"]
+        driver.execute("document.querySelector('.main .wall').scrollIntoView();")
+        time.sleep(0.4)
+        driver.screenshot("wallpapers")
         driver.execute("document.querySelectorAll('.main .wall .smap .tile')[1].click();")
         h.wait_for(lambda: open_dialog_window(h) is not None, 15, "the open dialog")
         dialog = open_dialog_window(h)
@@ -258,8 +262,8 @@ def journey_page_desktop_sound(h):
         if len(faults) != 1 or faults[0].get("skip") != 0:
             raise Failure(f"the volume was not written exactly once: {faults}")
         airpods = next(d for d in machine(h, env)["audio"]["devices"] if d["id"] == 64)
-        volume = airpods["output"]["volume"]["0"]
-        if f"{round(volume * 100)}%" != label or abs(volume * 100 - round(volume * 100)) > 1e-6:
+        volume = airpods["output"]["volume"]["0"]  # a 32-bit float in CoreAudio
+        if f"{round(volume * 100)}%" != label or abs(volume * 100 - round(volume * 100)) > 1e-4:
             raise Failure(f"the emulated volume {volume} for the label {label}")
         if WINDOWS_ONLY in driver.execute(TOASTS):
             raise Failure("the Windows-only sessions load was not quiet")

@@ -11,7 +11,7 @@ import zlib
 from harness import Failure
 from journeys_desktop import dock_pid
 from journeys_sound import TOASTS, WATCH_TOASTS
-from journeys_ui import check_not_blank, check_policy_kept, click, main_window, start_driven
+from journeys_ui import check_not_blank, check_policy_kept, click, program_windows, start_driven
 from journeys_wm import mac, machine
 
 # The text an AppleScript refused by macOS ends in.
@@ -87,10 +87,18 @@ def tool_runs(h, env, tool, *prefix):
             if e.get("tool") == tool and e.get("args", [])[:len(prefix)] == list(prefix)]
 
 
+def largest_window(h, pid):
+    """The main window: other windows titled Lumivane (a tooltip, for one) are smaller."""
+    windows = program_windows(h, pid).values()
+    if not windows:
+        raise Failure("no main window")
+    return max(windows, key=lambda box: box["WIDTH"] * box["HEIGHT"])
+
+
 def drag_slider(h, driver, selector, start, end):
     """Presses the pointer on a range input at the fraction start of its width, moves it in
     steps to end and releases it there, with xdotool: the events a hand makes."""
-    window = main_window(h, driver.program.pid)
+    window = largest_window(h, driver.program.pid)
     box = driver.execute(BOX, selector)
     y = window["Y"] + int(box["y"] + box["h"] / 2)
     x0 = window["X"] + int(box["x"] + box["w"] * start)
@@ -106,7 +114,7 @@ def drag_slider(h, driver, selector, start, end):
 
 def looks(h, driver, name):
     """Screenshots of the page in view: as it is, light with large text, then back."""
-    box = main_window(h, driver.program.pid)
+    box = largest_window(h, driver.program.pid)
     check_not_blank(driver.screenshot(f"{name}-dark"), box)
     click(driver, ".tb .aa.theme")
     click(driver, ".tb .aa:not(.theme)")

@@ -190,3 +190,34 @@ describe('System page, switches and clean-up', () => {
     expect(toasts()).toEqual([toast]);
   });
 });
+
+describe('System page, the other edition', () => {
+  it('shows the power plans, "Veille prolongée" and its own clean-up buttons', async () => {
+    core.appStore.platform = { os: 'windows' };
+    delete core.fake.failures.power_plans;
+    core.fake.answers.power_plans = [
+      { guid: 'a', name: 'Équilibré', active: true },
+      { guid: 'b', name: 'Performances élevées', active: false },
+    ];
+    core.fake.answers.set_power_plan = null;
+    const wrapper = await page();
+    expect(powerLabels(wrapper)).toEqual([
+      'Verrouiller',
+      'Veille',
+      'Veille prolongée',
+      'Redémarrer',
+      'Arrêter',
+    ]);
+    expect(wrapper.findAll('.span-all button').map((b) => b.text())).toEqual([
+      'Vider la corbeille',
+      'Supprimer les fichiers temporaires',
+      'Vider le presse-papiers',
+      'Relancer l’Explorateur',
+    ]);
+    expect(wrapper.text()).toContain('Empêche le PC et les écrans de se mettre en veille');
+    await wrapper.findAll('.plan')[1].trigger('click');
+    await flushPromises();
+    expect(core.fake.invoked('set_power_plan').map((c) => c.args)).toEqual([{ guid: 'b' }]);
+    expect(core.fake.invoked('power_plans')).toHaveLength(2);
+  });
+});

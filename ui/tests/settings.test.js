@@ -94,9 +94,9 @@ describe('Settings page', () => {
     [true, null, 'true', ['success', 'Lumivane démarrera avec Windows']],
     [
       true,
-      { fail: 'Ouvre Lumivane depuis l’appli (Lumivane.app) pour l’activer' },
+      { fail: "Ouvre Lumivane depuis l'appli (Lumivane.app) pour l'activer" },
       'false',
-      ['error', 'Ouvre Lumivane depuis l’appli (Lumivane.app) pour l’activer'],
+      ['error', "Ouvre Lumivane depuis l'appli (Lumivane.app) pour l'activer"],
     ],
     [false, null, 'false', ['success', 'Démarrage automatique désactivé']],
   ])('start at login switched to %s (%o): shows %s', async (on, outcome, shown, toast) => {

@@ -1,8 +1,11 @@
+// View id → page component. The dashboard is part of the entry; every other page is its own
+// module, fetched the first time it is shown. An id missing here shows an empty main area.
+// Pages join the table as they are written.
 import { defineAsyncComponent } from 'vue';
+import Dashboard from '@/pages/Dashboard.vue';
 
-// View id → page component. Every page is its own module, fetched the first time it is shown;
-// an id missing here shows an empty main area. Pages join the table as they are written.
 export const pageTable = {
+  dashboard: Dashboard,
   feedback: defineAsyncComponent(() => import('../pages/Feedback.vue')),
   settings: defineAsyncComponent(() => import('../pages/Settings.vue')),
 };

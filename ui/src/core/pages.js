@@ -13,6 +13,8 @@ export const pageTable = {
   ),
   audio: defineAsyncComponent(() => import('../pages/Audio.vue')),
   system: defineAsyncComponent(() => import('../pages/System.vue')),
+  feedback: defineAsyncComponent(() => import('../pages/Feedback.vue')),
+  settings: defineAsyncComponent(() => import('../pages/Settings.vue')),
 };
 
 export function isPage(view) {

@@ -1,13 +1,20 @@
-// View id → page component. Every page is its own module, fetched the first time it is shown;
-// an id missing here shows an empty main area. Pages join the table as they are written.
+// View id → page component. The dashboard is part of the entry; every other page is its own
+// module, fetched the first time it is shown. An id missing here shows an empty main area.
+// Pages join the table as they are written.
 import { defineAsyncComponent } from 'vue';
+import Dashboard from '@/pages/Dashboard.vue';
 import { isMac } from './store.js';
 
 export const pageTable = {
-  // Chosen at first load: the macOS page is not written yet, so it shows nothing here.
+  dashboard: Dashboard,
+  // Chosen at first load, always after start-up, so the platform is known by then.
   appearance: defineAsyncComponent(() =>
-    isMac.value ? Promise.resolve({ render: () => null }) : import('../pages/Appearance.vue'),
+    isMac.value ? import('../pages/MacDesktop.vue') : import('../pages/Appearance.vue'),
   ),
+  audio: defineAsyncComponent(() => import('../pages/Audio.vue')),
+  system: defineAsyncComponent(() => import('../pages/System.vue')),
+  feedback: defineAsyncComponent(() => import('../pages/Feedback.vue')),
+  settings: defineAsyncComponent(() => import('../pages/Settings.vue')),
   scenarios: defineAsyncComponent(() => import('../pages/Scenarios.vue')),
   start: defineAsyncComponent(() => import('../pages/StartTaskbar.vue')),
 };

@@ -416,7 +416,7 @@ describe('MacDesktop, wallpapers', () => {
 describe('the "appearance" row', () => {
   it.each([
     ['macos', 'MacDesktop'],
-    ['windows', undefined],
+    ['windows', 'Appearance'],
   ])('on %s loads %s', async (os, name) => {
     core.appStore.platform = { os };
     const page = await core.pageTable.appearance.__asyncLoader();

@@ -142,7 +142,7 @@ export function defaultSaver(displayId) {
 export function wallpaperScreens(displays, wallpapers) {
   return (displays ?? []).map((d) => {
     const path = (wallpapers ?? []).find((w) => w.monitorId === d.id)?.path ?? '';
-    const name = String(path).split('/').pop();
+    const name = String(path).slice(String(path).lastIndexOf('/') + 1);
     return toMapScreen(d, { sub: name || 'Aucune image', tag: 'Changer l’image' });
   });
 }
@@ -158,7 +158,8 @@ export const imageDialog = {
  */
 export async function chooseWallpaper(monitorId) {
   const { open } = await import('@/bridge/dialog.js');
-  const path = await open({ ...imageDialog, filters: imageDialog.filters.map((f) => ({ ...f })) });
+  const options = { ...imageDialog, filters: imageDialog.filters.map((f) => ({ ...f })) };
+  const path = await open(options).catch(() => null);
   if (typeof path !== 'string') return undefined;
   return runToast(
     () => callCommand('set_wallpaper', { monitorId, path, fit: 'fill' }),

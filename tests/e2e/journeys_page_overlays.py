@@ -20,7 +20,8 @@ return {
   nav: [...doc.querySelectorAll('.sb .nav')].map((b) => b.textContent.trim()),
   toasts: [...doc.querySelectorAll('.toasts .toast')].map((t) => t.textContent.trim()),
   dialog: !!doc.querySelector('[role="dialog"]'),
-  cards: [...doc.querySelectorAll('.card.scen')].map((c) => c.textContent.replace(/\\s+/g, ' ').trim()),
+  cards: [...doc.querySelectorAll('.card.scen')]
+    .map((c) => c.textContent.replace(/\\s+/g, ' ').trim()),
 };
 """
 
@@ -88,23 +89,23 @@ def journey_page_scenarios_saved_and_run(h):
             name.value = 'Lumière';
             name.dispatchEvent(new win.Event('input'));
             doc.querySelector('[role="switch"][aria-label="Thème sombre"]').click();""")
-        h.wait_for(lambda: run(driver, "return !!doc.querySelector('select[aria-label=\"Thème sombre\"]');"),
-                   5, "the theme choice")
+        theme_shown = "return !!doc.querySelector('select[aria-label=\"Thème sombre\"]');"
+        h.wait_for(lambda: run(driver, theme_shown), 5, "the theme choice")
         run(driver, """
             const theme = doc.querySelector('select[aria-label="Thème sombre"]');
             theme.selectedIndex = 1;
             theme.dispatchEvent(new win.Event('change'));
             doc.querySelector('[aria-label="Raccourci du scénario"]').click();""")
-        h.wait_for(lambda: "Appuie sur la combinaison" in run(
-            driver, "return doc.querySelector('[aria-label=\"Raccourci du scénario\"]').textContent;"),
-            5, "the shortcut recorder to listen")
-        run(driver, """
-            doc.querySelector('[aria-label="Raccourci du scénario"]').dispatchEvent(new win.KeyboardEvent(
-              'keydown', { code: 'KeyL', key: 'l', ctrlKey: true, altKey: true, bubbles: true }));""")
+        recorder = "doc.querySelector('[aria-label=\"Raccourci du scénario\"]')"
+        listening = f"return {recorder}.textContent.includes('Appuie sur la combinaison');"
+        h.wait_for(lambda: run(driver, listening), 5, "the shortcut recorder to listen")
+        run(driver, f"""{recorder}.dispatchEvent(new win.KeyboardEvent('keydown',
+              {{ code: 'KeyL', key: 'l', ctrlKey: true, altKey: true, bubbles: true }}));""")
         click_text(h, driver, "Enregistrer")
         wait_toast(h, driver, "« Lumière » enregistré")
         shown = page(driver)
-        if shown["dialog"] or not any("Thème clair" in c and "Ctrl+Alt+L" in c for c in shown["cards"]):
+        card = any("Thème clair" in c and "Ctrl+Alt+L" in c for c in shown["cards"])
+        if shown["dialog"] or not card:
             raise Failure(f"after the save: {shown}")
         driver.screenshot("scenarios")
         hotkeys = json.loads(call(driver, "list_hotkeys", {})[1:])
@@ -146,10 +147,12 @@ def journey_page_start_menu_stub(h):
 TRAY = """
 return {
   tiles: [...doc.querySelectorAll('.tray .smap .tile')].map((t) => t.getAttribute('aria-label')),
-  savers: [...doc.querySelectorAll('.tray [role="switch"]')].map((s) => s.getAttribute('aria-label'))
+  savers: [...doc.querySelectorAll('.tray [role="switch"]')]
+    .map((s) => s.getAttribute('aria-label'))
     .filter((l) => l.startsWith('Écran de veille sur ')),
   version: doc.querySelector('.tray header small')?.textContent.trim(),
-  dark: doc.querySelector('.tray [role="switch"][aria-label="Mode sombre"]')?.getAttribute('aria-checked'),
+  dark: doc.querySelector('.tray [role="switch"][aria-label="Mode sombre"]')
+    ?.getAttribute('aria-checked'),
 };
 """
 
@@ -161,6 +164,10 @@ def overlay(h, driver, data, selector):
                f"the {data['kind']} view")
     if not run(driver, "return doc.documentElement.classList.contains('lmvn-overlay');"):
         raise Failure(f"the {data['kind']} frame is not marked as an overlay")
+
+
+def error_line(driver, view):
+    return run(driver, f"return doc.querySelector('{view} .err')?.textContent;")
 
 
 def check_frame_policy(driver, what):
@@ -192,8 +199,8 @@ def journey_page_overlay_views(h):
             raise Failure(f"the tray's screensaver switches: {tray['savers']}")
         # A Windows-only switch answers the stub message in the panel's error line.
         run(driver, "doc.querySelector('.tray [aria-label=\"Lumière chaude\"]').click();")
-        h.wait_for(lambda: run(driver, "return doc.querySelector('.tray .err')?.textContent;") == STUB,
-                   10, "the stub message in the tray's error line")
+        h.wait_for(lambda: error_line(driver, ".tray") == STUB, 10,
+                   "the stub message in the tray's error line")
         driver.screenshot("tray")
         check_frame_policy(driver, "tray")
 
@@ -220,11 +227,11 @@ def journey_page_overlay_views(h):
         if tiles != 2:
             raise Failure(f"the placement panel shows {tiles} screens")
         run(driver, "doc.querySelectorAll('.snap .smap .tile')[1].click();")
-        h.wait_for(lambda: (run(driver, "return doc.querySelector('.snap .move')?.textContent;") or "")
-                   .startswith("Déplacer sur l’écran 2 sans changer la taille"), 5, "the move line")
+        move = "return doc.querySelector('.snap .move')?.textContent ?? '';"
+        want = "Déplacer sur l’écran 2 sans changer la taille"
+        h.wait_for(lambda: run(driver, move).startswith(want), 5, "the move line")
         run(driver, "doc.querySelector('.snap .actions button').click();")
-        h.wait_for(lambda: run(driver, "return doc.querySelector('.snap .err')?.textContent;") == STUB,
-                   10, "the stub message in the panel")
+        h.wait_for(lambda: error_line(driver, ".snap") == STUB, 10, "the stub message in the panel")
         driver.screenshot("snap")
         check_frame_policy(driver, "snap")
 

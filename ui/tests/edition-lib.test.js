@@ -98,7 +98,9 @@ describe('start menu search', () => {
       'Word 2016',
     ]);
     const lots = Array.from({ length: 20 }, (_, i) => ({ id: `${i}`, name: `Photos ${i}` }));
-    lots.push(...['Teams', 'Excel', 'Outlook', 'Word', 'Spotify'].map((name) => ({ id: name, name })));
+    for (const name of ['Teams', 'Excel', 'Outlook', 'Word', 'Spotify']) {
+      lots.push({ id: name, name });
+    }
     expect(defaultPinned(lots).length).toBeLessThanOrEqual(12);
   });
 
@@ -154,7 +156,11 @@ describe('hotkeyFromEvent', () => {
     ['a lone letter', press('KeyU'), null],
     ['F5 alone', press('F5'), { value: 'F5' }],
     ['F12 with Shift', press('F12', { shiftKey: true }), { value: 'Shift+F12' }],
-    ['Control and Option with U', press('KeyU', { ctrlKey: true, altKey: true }), { value: 'Ctrl+Alt+U' }],
+    [
+      'Control and Option with U',
+      press('KeyU', { ctrlKey: true, altKey: true }),
+      { value: 'Ctrl+Alt+U' },
+    ],
     [
       'every modifier, Super last',
       press('KeyK', { metaKey: true, shiftKey: true, altKey: true, ctrlKey: true }),
@@ -162,7 +168,11 @@ describe('hotkeyFromEvent', () => {
     ],
     ['a digit', press('Digit7', { ctrlKey: true }), { value: 'Ctrl+7' }],
     ['Numpad3', press('Numpad3', { altKey: true }), { value: 'Alt+Numpad3' }],
-    ['an arrow', press('ArrowLeft', { ctrlKey: true, altKey: true }), { value: 'Ctrl+Alt+ArrowLeft' }],
+    [
+      'an arrow',
+      press('ArrowLeft', { ctrlKey: true, altKey: true }),
+      { value: 'Ctrl+Alt+ArrowLeft' },
+    ],
     ['Space', press('Space', { metaKey: true }), { value: 'Super+Space' }],
     ['a lone modifier', press('ControlLeft', { ctrlKey: true }), null],
     ['an unlisted key', press('Minus', { ctrlKey: true }), null],
@@ -234,7 +244,10 @@ describe('scenario chips', () => {
     expect(withScenario(list, { id: 'c', name: 'C' }).map((s) => s.id)).toEqual(['a', 'b', 'c']);
     const settings = { scenarios: list, general: { startupScenario: 'b' } };
     removeScenario(settings, 'b');
-    expect(settings).toEqual({ scenarios: [{ id: 'a', name: 'A' }], general: { startupScenario: null } });
+    expect(settings).toEqual({
+      scenarios: [{ id: 'a', name: 'A' }],
+      general: { startupScenario: null },
+    });
     removeScenario(settings, 'z');
     expect(settings.scenarios).toHaveLength(1);
   });

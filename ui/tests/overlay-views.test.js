@@ -57,7 +57,8 @@ describe('screensaver', () => {
     expect(two.findAll('img.media')).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1000);
     const layers = two.findAll('img.media');
-    expect(layers.map((i) => i.attributes('src'))).toEqual([first, first === '/a.jpg' ? '/b.jpg' : '/a.jpg']);
+    const next = first === '/a.jpg' ? '/b.jpg' : '/a.jpg';
+    expect(layers.map((i) => i.attributes('src'))).toEqual([first, next]);
     expect(layers[1].classes()).toContain('fadein');
   });
 
@@ -84,12 +85,41 @@ describe('screensaver', () => {
 
 describe('tray panel', () => {
   const displays = [
-    { id: 'd1', number: 1, name: 'Intégré', active: true, primary: true, width: 1512, height: 982, x: 0, y: 0, inches: 14.2 },
-    { id: 'd2', number: 2, name: 'U27', brand: 'DELL', model: 'U2723QE', alias: 'Bureau', active: true, primary: false, width: 2560, height: 1440, x: 1512, y: 0, inches: 27 },
+    {
+      id: 'd1',
+      number: 1,
+      name: 'Intégré',
+      active: true,
+      primary: true,
+      width: 1512,
+      height: 982,
+      x: 0,
+      y: 0,
+      inches: 14.2,
+    },
+    {
+      id: 'd2',
+      number: 2,
+      name: 'U27',
+      brand: 'DELL',
+      model: 'U2723QE',
+      alias: 'Bureau',
+      active: true,
+      primary: false,
+      width: 2560,
+      height: 1440,
+      x: 1512,
+      y: 0,
+      inches: 27,
+    },
   ];
   const settings = () => ({
     general: {},
-    displays: { disabled: ['d2'], warmthEnabled: false, savers: [{ displayId: 'd1', enabled: true, mode: 'slideshow' }] },
+    displays: {
+      disabled: ['d2'],
+      warmthEnabled: false,
+      savers: [{ displayId: 'd1', enabled: true, mode: 'slideshow' }],
+    },
     power: { keepAwake: false },
     taskbar: { effect: 'normal', color: '#112233' },
     windows: { titleButtons: true },
@@ -114,9 +144,14 @@ describe('tray panel', () => {
 
   it('loads the six answers in parallel and draws the switches from them', async () => {
     const wrapper = await tray();
-    expect(fake.names().slice(0, 6).sort()).toEqual(
-      ['audio_state', 'get_appearance', 'get_settings', 'list_displays', 'pending_update', 'platform_info'],
-    );
+    expect(fake.names().slice(0, 6).sort()).toEqual([
+      'audio_state',
+      'get_appearance',
+      'get_settings',
+      'list_displays',
+      'pending_update',
+      'platform_info',
+    ]);
     expect(wrapper.get('header').text()).toContain('par Quenmark · 1.3.1');
     const on = (label) => toggle(wrapper, label).attributes('aria-checked');
     expect(on('Mode sombre')).toBe('true');
@@ -133,7 +168,10 @@ describe('tray panel', () => {
     fake.answers.set_taskbar_effect = () => new Promise((_, reject) => (release = reject));
     fake.calls = [];
     await toggle(wrapper, 'Barre des tâches invisible').trigger('click');
-    expect(fake.invoked('set_taskbar_effect')[0].args).toEqual({ effect: 'invisible', color: '#112233' });
+    expect(fake.invoked('set_taskbar_effect')[0].args).toEqual({
+      effect: 'invisible',
+      color: '#112233',
+    });
     expect(toggle(wrapper, 'Barre des tâches invisible').attributes('disabled')).toBeDefined();
     await toggle(wrapper, 'Barre des tâches invisible').trigger('click');
     expect(fake.invoked('set_taskbar_effect')).toHaveLength(1);
@@ -151,7 +189,15 @@ describe('tray panel', () => {
     const sent = fake.invoked('save_settings')[0].args.settings;
     expect(sent.displays.savers).toEqual([
       { displayId: 'd1', enabled: true, mode: 'slideshow' },
-      { displayId: 'd2', enabled: true, delaySeconds: 300, mode: 'clock', file: null, clock: true, skipFullscreen: true },
+      {
+        displayId: 'd2',
+        enabled: true,
+        delaySeconds: 300,
+        mode: 'clock',
+        file: null,
+        clock: true,
+        skipFullscreen: true,
+      },
     ]);
     expect(sent.scenarios).toEqual(settings().scenarios);
   });
@@ -186,7 +232,11 @@ describe('start menu', () => {
   ];
   async function menu(stored = { startMenu: { pinned: [], showFolders: true } }) {
     fake.answers = {
-      start_menu_data: { apps, recent: [{ path: '/r/a.png', name: 'a.png', ext: 'png' }], user: 'Jeanne' },
+      start_menu_data: {
+        apps,
+        recent: [{ path: '/r/a.png', name: 'a.png', ext: 'png' }],
+        user: 'Jeanne',
+      },
       get_settings: stored,
       save_settings: (args) => args.settings,
     };
@@ -257,15 +307,21 @@ describe('start menu', () => {
     const wrapper = await menu();
     expect(wrapper.findAll('.pin .name').map((n) => n.text())).toEqual(['Word', 'Excel']);
     await wrapper.get('input').setValue('pass');
-    await wrapper.findAll('.results li')[0].trigger('contextmenu', { clientX: 5000, clientY: 5000 });
+    const far = { clientX: 5000, clientY: 5000 };
+    await wrapper.findAll('.results li')[0].trigger('contextmenu', far);
     const ctx = wrapper.get('.ctx');
     expect(ctx.attributes('style')).toContain(`left: ${window.innerWidth - 230}px`);
-    expect(ctx.findAll('button').map((b) => b.text())).toEqual(['Épingler', 'Exécuter en administrateur']);
+    expect(ctx.findAll('button').map((b) => b.text())).toEqual([
+      'Épingler',
+      'Exécuter en administrateur',
+    ]);
     await ctx.findAll('button')[0].trigger('click');
     await flushPromises();
-    expect(fake.invoked('save_settings')[0].args.settings.startMenu.pinned).toEqual(['w', 'x', 'p']);
+    const sent = fake.invoked('save_settings')[0].args.settings;
+    expect(sent.startMenu.pinned).toEqual(['w', 'x', 'p']);
     await wrapper.get('input').setValue('');
-    expect(wrapper.findAll('.pin .name').map((n) => n.text())).toEqual(['Word', 'Excel', 'Password']);
+    const pins = wrapper.findAll('.pin .name').map((n) => n.text());
+    expect(pins).toEqual(['Word', 'Excel', 'Password']);
     wrapper.unmount();
   });
 
@@ -292,8 +348,29 @@ describe('placement panel', () => {
     topmost: true,
     opacity: 235,
     screens: [
-      { number: 2, name: 'Studio', gdi: 'g2', current: false, x: 1920, y: 0, width: 2560, height: 1080, named: true, inches: 34.1 },
-      { number: 1, name: 'Built-in', gdi: 'g1', current: true, x: 0, y: 0, width: 1920, height: 1200, named: false },
+      {
+        number: 2,
+        name: 'Studio',
+        gdi: 'g2',
+        current: false,
+        x: 1920,
+        y: 0,
+        width: 2560,
+        height: 1080,
+        named: true,
+        inches: 34.1,
+      },
+      {
+        number: 1,
+        name: 'Built-in',
+        gdi: 'g1',
+        current: true,
+        x: 0,
+        y: 0,
+        width: 1920,
+        height: 1200,
+        named: false,
+      },
     ],
   };
   const flyout = async (extra = {}) =>
@@ -302,7 +379,11 @@ describe('placement panel', () => {
   it('names the zones, marks the opacity within 8 and offers the move', async () => {
     const wrapper = await flyout();
     const zones = wrapper.findAll('.zone').map((z) => z.attributes('aria-label'));
-    expect(zones.slice(0, 3)).toEqual(['Deux moitiés, zone 1', 'Deux moitiés, zone 2', 'Trois colonnes, zone 1']);
+    expect(zones.slice(0, 3)).toEqual([
+      'Deux moitiés, zone 1',
+      'Deux moitiés, zone 2',
+      'Trois colonnes, zone 1',
+    ]);
     expect(zones).toHaveLength(26);
     expect(wrapper.findAll('.opacity .primary').map((b) => b.text())).toEqual(['90 %']);
     expect(wrapper.text()).toContain('Premier plan ✓');
@@ -322,7 +403,13 @@ describe('placement panel', () => {
     await wrapper.get('.actions button').trigger('click');
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
     expect(fake.invoked('flyout_action').map((c) => c.args)).toEqual([
-      { hwnd: 77, action: 'zone', zone: { x: 0.5, y: 0, w: 0.5, h: 1 }, monitor: 'g1', value: null },
+      {
+        hwnd: 77,
+        action: 'zone',
+        zone: { x: 0.5, y: 0, w: 0.5, h: 1 },
+        monitor: 'g1',
+        value: null,
+      },
     ]);
     fail(stub);
     await flushPromises();

@@ -10,7 +10,15 @@ const stored = () => ({
   general: { startupScenario: 'b' },
   windows: { profiles: [{ id: 'l1', name: 'Bureau' }] },
   scenarios: [
-    { id: 'a', name: 'Soirée', color: '#8B5CF6', icon: '', hotkey: 'Ctrl+Alt+S', schedule: ['22:00'], actions: { darkMode: true, volume: 0.3 } },
+    {
+      id: 'a',
+      name: 'Soirée',
+      color: '#8B5CF6',
+      icon: '',
+      hotkey: 'Ctrl+Alt+S',
+      schedule: ['22:00'],
+      actions: { darkMode: true, volume: 0.3 },
+    },
     { id: 'b', name: 'Travail', color: '', icon: '', hotkey: null, schedule: [], actions: {} },
   ],
 });
@@ -82,12 +90,13 @@ describe('Scenarios page', () => {
     wrapper.unmount();
   });
 
-  it('stores a new scenario with the switched-on actions and their defaults, then closes', async () => {
+  it('stores a new scenario with its switched-on actions and their defaults, closes', async () => {
     const wrapper = await page();
     await button(wrapper, 'Nouveau scénario').trigger('click');
     expect(wrapper.get('[role="dialog"] h2').text()).toBe('Nouveau scénario');
     await wrapper.get('[aria-label="Nom du scénario"]').setValue(' Nuit ');
-    for (const label of ['Sortie audio', 'Volume', 'Anti-veille', 'Lumière chaude', 'Écrans éteints']) {
+    const labels = ['Sortie audio', 'Volume', 'Anti-veille', 'Lumière chaude', 'Écrans éteints'];
+    for (const label of labels) {
       await wrapper.get(`[role="switch"][aria-label="${label}"]`).trigger('click');
     }
     await button(wrapper, 'Ajouter').trigger('click');
@@ -155,13 +164,18 @@ describe('Scenarios page', () => {
   it('saves the start-up choice at once, under the id the new scenario will keep', async () => {
     const wrapper = await page();
     await wrapper.findAll('.tpl')[1].trigger('click');
-    await wrapper.get('[role="switch"][aria-label="Appliquer au démarrage de Windows"]').trigger('click');
+    const startup = '[role="switch"][aria-label="Appliquer au démarrage de Windows"]';
+    await wrapper.get(startup).trigger('click');
     await flushPromises();
     const id = fake.invoked('save_settings')[0].args.settings.general.startupScenario;
     expect(id).toMatch(/^[0-9a-f]+$/);
     await button(wrapper, 'Enregistrer').trigger('click');
     await flushPromises();
-    expect(savedScenarios()[2]).toMatchObject({ id, name: 'Soirée', actions: { darkMode: true, warmth: 55, volume: 0.3 } });
+    expect(savedScenarios()[2]).toMatchObject({
+      id,
+      name: 'Soirée',
+      actions: { darkMode: true, warmth: 55, volume: 0.3 },
+    });
     wrapper.unmount();
   });
 });
@@ -169,7 +183,10 @@ describe('Scenarios page', () => {
 describe('HotkeyInput', () => {
   async function input(value = null) {
     const wrapper = mount(await load('@/pages/scenarios/HotkeyInput.vue'), {
-      props: { modelValue: value, 'onUpdate:modelValue': (v) => wrapper.setProps({ modelValue: v }) },
+      props: {
+        modelValue: value,
+        'onUpdate:modelValue': (v) => wrapper.setProps({ modelValue: v }),
+      },
       attachTo: document.body,
     });
     return wrapper;

@@ -13,7 +13,13 @@ beforeEach(async () => {
   fake = core.fake;
   core.appStore.settings = {
     general: {},
-    startMenu: { winKey: false, align: 'center', pinned: ['x'], showFolders: true, showRecent: true },
+    startMenu: {
+      winKey: false,
+      align: 'center',
+      pinned: ['x'],
+      showFolders: true,
+      showRecent: true,
+    },
     taskbar: { effect: 'normal', color: '#0B0D1ACC' },
   };
   fake.answers.save_settings = (args) => args.settings;
@@ -57,7 +63,7 @@ describe('StartTaskbar page', () => {
     expect(seconds.attributes('aria-checked')).toBe('true');
   });
 
-  it('edits the start menu settings through the whole settings, and links to Apparence', async () => {
+  it('edits the start menu through the whole settings, and links to Apparence', async () => {
     const wrapper = await page();
     await wrapper.get('[role="switch"][aria-label="Touche Windows"]').trigger('click');
     await flushPromises();
@@ -85,7 +91,9 @@ describe('Appearance page', () => {
   }
 
   it('reads its three lists and sends accent and switch keys', async () => {
-    fake.answers.set_appearance = (args) => ({ appearance: { appsDark: true, [args.key]: args.value } });
+    fake.answers.set_appearance = (args) => ({
+      appearance: { appsDark: true, [args.key]: args.value },
+    });
     const wrapper = await page();
     expect(fake.names()).toEqual(['get_appearance', 'list_wallpapers', 'list_displays']);
     expect(wrapper.get('.swatch.on').attributes('aria-label')).toBe('Accent #2EC4B6');
@@ -103,14 +111,15 @@ describe('Appearance page', () => {
     const clear = () => wrapper.findAll('.effects button').find((b) => b.text() === 'Transparente');
     await clear().trigger('click');
     await flushPromises();
-    expect(fake.invoked('set_taskbar_effect')[0].args).toEqual({ effect: 'clear', color: '#0B0D1ACC' });
+    const effect = { effect: 'clear', color: '#0B0D1ACC' };
+    expect(fake.invoked('set_taskbar_effect')[0].args).toEqual(effect);
     expect(fake.invoked('save_settings')).toHaveLength(0);
     expect(toasts()).toEqual([['error', stub]]);
     delete fake.failures.set_taskbar_effect;
     fake.answers.set_taskbar_effect = null;
     await clear().trigger('click');
     await flushPromises();
-    expect(fake.invoked('save_settings')[0].args.settings.taskbar).toEqual({ effect: 'clear', color: '#0B0D1ACC' });
+    expect(fake.invoked('save_settings')[0].args.settings.taskbar).toEqual(effect);
   });
 });
 
@@ -141,9 +150,15 @@ describe('wallpapers', () => {
     await flushPromises();
     expect(fake.invoked('dialog.open').at(-1).args).toEqual({
       multiple: false,
-      filters: [{ name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'heic', 'webp', 'tiff', 'bmp'] }],
+      filters: [
+        { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'heic', 'webp', 'tiff', 'bmp'] },
+      ],
     });
-    expect(fake.invoked('set_wallpaper')[0].args).toEqual({ monitorId: 'd2', path: '/x/lac.jpg', fit: 'fill' });
+    expect(fake.invoked('set_wallpaper')[0].args).toEqual({
+      monitorId: 'd2',
+      path: '/x/lac.jpg',
+      fit: 'fill',
+    });
     expect(tiles()[1]).toBe('Écran 2 · U27 · lac.jpg');
     await wrapper.findAll('button').find((b) => b.text() === 'Même image partout').trigger('click');
     await vi.waitFor(() => expect(fake.invoked('set_wallpaper')).toHaveLength(2));

@@ -30,9 +30,8 @@ export function actionChips(actions = {}, known = {}) {
   const a = actions ?? {};
   const chips = [];
   if (set(a.displaysOff)) {
-    chips.push(
-      a.displaysOff.length ? `${a.displaysOff.length} écran(s) éteint(s)` : 'Tous les écrans allumés',
-    );
+    const n = a.displaysOff.length;
+    chips.push(n ? `${n} écran(s) éteint(s)` : 'Tous les écrans allumés');
   }
   if (set(a.powerPlan)) chips.push(nameOf(known.plans, a.powerPlan, 'guid') || 'Alimentation');
   if (set(a.darkMode)) chips.push(a.darkMode ? 'Thème sombre' : 'Thème clair');

@@ -69,7 +69,7 @@ export function defaultPinned(apps) {
   return picked;
 }
 
-/** The stored pins that name known applications, in order; the default picks when none is stored. */
+/** The stored pins that name known applications, in order; the default picks when none is. */
 export function pinnedApps(apps, pinned) {
   if (!Array.isArray(pinned) || pinned.length === 0) return defaultPinned(apps);
   return pinned.map((id) => apps.find((a) => a.id === id)).filter(Boolean);

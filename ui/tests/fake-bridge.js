@@ -8,6 +8,7 @@ export const fake = {
   failures: {}, // command name → failure value to reject with
   listeners: {}, // event → handlers
   focusHandlers: [],
+  focusGate: null, // a promise that focus registrations wait for, to answer late
   window: null,
   opened: [],
 
@@ -17,6 +18,7 @@ export const fake = {
     this.failures = {};
     this.listeners = {};
     this.focusHandlers = [];
+    this.focusGate = null;
     this.opened = [];
     this.window = {
       label: 'main',
@@ -25,8 +27,11 @@ export const fake = {
       close: vi.fn(async () => {}),
       onFocusChanged: async (handler) => {
         fake.calls.push('focus');
+        if (fake.focusGate) await fake.focusGate;
         fake.focusHandlers.push(handler);
-        return () => {};
+        return () => {
+          fake.focusHandlers = fake.focusHandlers.filter((h) => h !== handler);
+        };
       },
     };
   },
@@ -42,6 +47,14 @@ export const fake = {
   /** Sends a native event to every listener; answers what the handlers answered. */
   emit(event, payload) {
     return Promise.all((this.listeners[event] ?? []).map((h) => h({ event, payload })));
+  },
+  /** Holds focus registrations back until the returned function is called. */
+  holdFocus() {
+    let release;
+    this.focusGate = new Promise((resolve) => {
+      release = resolve;
+    });
+    return release;
   },
   focus(focused = true) {
     this.focusHandlers.forEach((h) => h({ payload: focused }));

@@ -7,3 +7,4 @@ export { themeState, applyTheme, setOsLight, syncOsTheme, applyTextSize } from '
 export { checkUpdate, installUpdate } from './update.js';
 export { openLink, makerSite } from './links.js';
 export { pageTable, isPage } from './pages.js';
+export { onTick, useInterval, onWindowFocus } from './lifecycle.js';

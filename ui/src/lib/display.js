@@ -40,6 +40,28 @@ export function displaySubLine(d) {
   return parts.filter(Boolean).join(' · ');
 }
 
+/** One tile of the display map; `extra` members override the computed ones. */
+export function toMapScreen(d, extra = {}) {
+  const named = aliasOf(d) !== '';
+  const size = d.active ? `${d.width}×${d.height}` : 'Éteint';
+  const screen = {
+    id: d.id,
+    x: d.x,
+    y: d.y,
+    w: d.active ? d.width : 0,
+    h: d.active ? d.height : 0,
+    number: d.number,
+    title: displayTitle(d),
+    sub: [inchesLabel(d.inches), named ? brandModel(d) : size].filter(Boolean).join(' · '),
+    tone: d.active ? 'normal' : 'off',
+    named,
+  };
+  if (d.widthMm > 0) screen.mmW = d.widthMm;
+  if (d.heightMm > 0) screen.mmH = d.heightMm;
+  if (d.primary) screen.tag = 'Principal';
+  return { ...screen, ...extra };
+}
+
 export function monitorLabel(m, fallback = '') {
   if (!m) return fallback;
   const primary = m.primary ? ' (principal)' : '';

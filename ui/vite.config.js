@@ -4,6 +4,11 @@ import vue from '@vitejs/plugin-vue';
 
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
 
+// The two thin wrappers over the shell's dialogs and opener share one name in the asset set.
+const wrappers = new Set([here('./src/bridge/dialog.js'), here('./src/bridge/opener.js')]);
+const chunkName = (chunk) =>
+  wrappers.has(chunk.facadeModuleId) ? 'assets/dist-js-[hash:8].js' : 'assets/[name]-[hash:8].js';
+
 // Names are "<module>-<hash>.<ext>" under assets/, as the shell's asset table expects.
 export default defineConfig({
   plugins: [vue()],
@@ -22,8 +27,16 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: 'assets/[name]-[hash:8].js',
-        chunkFileNames: 'assets/[name]-[hash:8].js',
+        chunkFileNames: chunkName,
         assetFileNames: 'assets/[name]-[hash:8][extname]',
+        // The shared inputs stay modules of their own, however many pages import them.
+        codeSplitting: {
+          includeDependenciesRecursively: false,
+          groups: [
+            { name: 'Slider', test: /\/src\/components\/Slider\.vue/ },
+            { name: 'Segmented', test: /\/src\/components\/Segmented\.vue/ },
+          ],
+        },
       },
     },
   },

@@ -1,13 +1,19 @@
-// The packed table holds exactly the interface's build output, byte for byte.
+// The packed table holds exactly the interface's build output, byte for byte, and only the
+// files the interface is made of: a stray shared chunk means a module is split out by mistake.
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "config/embedded_assets.hpp"
 
@@ -37,6 +43,121 @@ std::string decompress(std::string_view packed) {
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What may be packed: a file under /assets/ is "<module>-<8-character hash><extension>".
+// A page that adds its own script and stylesheet adds its rows here.
+struct AssetKind {
+  std::string_view module;
+  std::string_view extension;
+  int at_most;
+};
+
+constexpr auto asset_kinds = std::to_array<AssetKind>({
+    {"index", ".js", 1},
+    {"index", ".css", 1},
+    {"dist-js", ".js", 2},  // the dialog and opener wrappers
+    // page modules, each with its own stylesheet: {"Name", ".js", 1}, {"Name", ".css", 1}
+    {"MacDesktop", ".js", 1},
+    {"MacDesktop", ".css", 1},
+    {"Audio", ".js", 1},
+    {"Audio", ".css", 1},
+    {"System", ".js", 1},
+    {"System", ".css", 1},
+    {"Windows", ".js", 1},
+    {"Windows", ".css", 1},
+    {"Displays", ".js", 1},
+    {"Displays", ".css", 1},
+    {"Slider", ".js", 1},
+    {"Slider", ".css", 1},
+    {"Segmented", ".js", 1},
+    {"Segmented", ".css", 1},
+    {"inter-cyrillic-ext-wght-normal", ".woff2", 1},
+    {"inter-cyrillic-wght-normal", ".woff2", 1},
+    {"inter-greek-ext-wght-normal", ".woff2", 1},
+    {"inter-greek-wght-normal", ".woff2", 1},
+    {"inter-vietnamese-wght-normal", ".woff2", 1},
+    {"inter-latin-ext-wght-normal", ".woff2", 1},
+    {"inter-latin-wght-normal", ".woff2", 1},
+    {"syne-greek-wght-normal", ".woff2", 1},
+    {"syne-latin-ext-wght-normal", ".woff2", 1},
+    {"syne-latin-wght-normal", ".woff2", 1},
+});
+
+constexpr auto fixed_files = std::to_array<std::string_view>({"/index.html", "/logo.svg"});
+
+bool is_hash(std::string_view text) {
+  return text.size() == 8 && std::ranges::all_of(text, [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '-' || c == '_';
+         });
+}
+
+// The problems of a list of packed paths, one line each; empty when the set is as it should be.
+std::vector<std::string> asset_set_problems(const std::vector<std::string>& paths) {
+  constexpr std::string_view dir = "/assets/";
+  std::vector<std::string> problems;
+  std::map<std::pair<std::string_view, std::string_view>, int> counts;
+  for (const std::string& path : paths) {
+    if (std::ranges::find(fixed_files, path) != fixed_files.end()) continue;
+    const std::string_view name =
+        std::string_view(path).substr(path.starts_with(dir) ? dir.size() : path.size());
+    const auto dot = name.rfind('.');
+    const std::string_view stem = name.substr(0, dot == std::string_view::npos ? 0 : dot);
+    if (name.empty() || name.contains('/') || stem.size() < 10 || stem[stem.size() - 9] != '-' ||
+        !is_hash(stem.substr(stem.size() - 8))) {
+      problems.push_back(path + ": not <module>-<hash>.<extension> under /assets/");
+      continue;
+    }
+    const std::string_view module = stem.substr(0, stem.size() - 9);
+    const std::string_view extension = name.substr(dot);
+    const auto kind = std::ranges::find_if(asset_kinds, [&](const AssetKind& k) {
+      return k.module == module && k.extension == extension;
+    });
+    if (kind == asset_kinds.end()) {
+      problems.push_back(path + ": no such module in the asset table");
+    } else if (++counts[{kind->module, kind->extension}] > kind->at_most) {
+      problems.push_back(path + ": more files of this module than the table allows");
+    }
+  }
+  return problems;
+}
+
+TEST(EmbeddedAssets, HoldOnlyTheFilesOfTheAssetTable) {
+  std::vector<std::string> paths;
+  for (const Asset& asset : table()) paths.emplace_back(asset.path);
+  EXPECT_EQ(asset_set_problems(paths), std::vector<std::string>{});
+}
+
+TEST(EmbeddedAssets, CheckRejectsWhatDoesNotBelong) {
+  const std::vector<std::string> good = {
+      "/index.html",
+      "/logo.svg",
+      "/assets/index-Ab_9-xYz.js",
+      "/assets/index-Ab_9-xYz.css",
+      "/assets/dist-js-11111111.js",
+      "/assets/dist-js-22222222.js",
+      "/assets/inter-latin-wght-normal-B-_oQOMI.woff2",
+  };
+  EXPECT_EQ(asset_set_problems(good), std::vector<std::string>{});
+
+  const auto cases = std::to_array<std::pair<std::string, std::string_view>>({
+      {"/assets/display-AbCd1234.js", "no such module"},  // a module shared by two pages
+      {"/assets/dist-js-33333333.js", "more files"},
+      {"/assets/index-AbCd1234.woff2", "no such module"},
+      {"/assets/index.js", "not <module>-<hash>"},
+      {"/assets/index-AbCd12345.js", "not <module>-<hash>"},  // a 9-character hash
+      {"/assets/index-AbCd1.34.js", "not <module>-<hash>"},
+      {"/other/index-AbCd1234.js", "not <module>-<hash>"},
+      {"/favicon.ico", "not <module>-<hash>"},
+  });
+  for (const auto& [stray, why] : cases) {
+    auto paths = good;
+    paths.push_back(stray);
+    const auto problems = asset_set_problems(paths);
+    ASSERT_EQ(problems.size(), 1U) << stray;
+    EXPECT_TRUE(problems[0].starts_with(stray + ": ") && problems[0].contains(why)) << problems[0];
+  }
 }
 
 TEST(EmbeddedAssets, EqualTheBuildOutput) {

@@ -287,25 +287,30 @@ describe('ReviewPrompt', () => {
 });
 
 describe('App', () => {
-  it('draws the frame at once and keeps the main area empty while no page exists', async () => {
+  it('draws the frame at once and shows the dashboard in the main area once ready', async () => {
     vi.stubGlobal('requestAnimationFrame', () => 0);
     core.fake.answers = {
       platform_info: { os: 'macos' },
       get_settings: sampleSettings(),
       get_appearance: { appsDark: true },
-      system_info: { os: 'macOS', version: '14.5', build: 0 },
+      system_info: { os: 'macOS', version: '14.5', build: 0, user: 'Lou' },
       check_update: null,
+      list_displays: [],
+      audio_state: null,
     };
     const wrapper = mount(await load('@/App.vue'), {
       global: { stubs: { transition: false, 'transition-group': false } },
     });
     expect(wrapper.find('.shell > .tb').exists()).toBe(true);
     expect(wrapper.find('.shell .body > .sb').exists()).toBe(true);
+    expect(wrapper.find('.main .dash').exists()).toBe(false);
     await vi.waitFor(() => expect(core.appStore.ready).toBe(true), wait);
     await flushPromises();
     expect(wrapper.get('.tb').classes()).toContain('mac');
-    // the prompt shows on the home page, but no page is drawn
-    expect(wrapper.get('.main').element.children).toHaveLength(1);
+    // the review prompt above the home page
     expect(wrapper.find('.main .ask').exists()).toBe(true);
+    expect(wrapper.get('.main .dash .hello').text()).toMatch(/, Lou$/);
+    expect(wrapper.get('.main .dash h1').text()).toBe('Ton Mac, exactement comme tu l’aimes.');
+    expect(core.fake.names()).toContain('list_displays');
   });
 });

@@ -36,6 +36,17 @@ describe('Slider', () => {
     expect(mount(Slider, { props }).get('.val').text()).toBe(label);
   });
 
+  it('names its range input with the owner’s aria-label and keeps other attributes outside', () => {
+    const wrapper = mount(Slider, {
+      props: { modelValue: 3 },
+      attrs: { 'aria-label': 'Volume', class: 'wide', 'data-k': 'v' },
+    });
+    expect(wrapper.get('input').attributes('aria-label')).toBe('Volume');
+    expect(wrapper.attributes('aria-label')).toBeUndefined();
+    expect(wrapper.classes()).toEqual(expect.arrayContaining(['sl', 'wide']));
+    expect(wrapper.attributes('data-k')).toBe('v');
+  });
+
   it('has no label when showValue is false', () => {
     expect(mount(Slider, { props: { modelValue: 3, showValue: false } }).find('.val').exists()).toBe(
       false,

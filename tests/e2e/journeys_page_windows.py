@@ -230,12 +230,21 @@ def journey_page_displays_rename_and_identify(h):
         centre = box["X"] + box["WIDTH"] / 2
         if not 720 <= centre < 1440:
             raise Failure(f"the card lies at {box}, not over display 2")
-        cards = read_cards(h, driver, main_handle)
-        if cards is not None and [c["name"] for c in cards] != ["Bureau"]:
-            raise Failure(f"the identification card shows {cards}")
         h.wait_for(lambda: not set(program_windows(h, pid)) - others, 6.5, "the card to close")
         if time.monotonic() - opened < 3.0:
             raise Failure("the card closed before its time")
+        # Read on a card of its own: switching WebDriver to a new view can take seconds on a
+        # loaded machine, and a card may close before it is read.
+        for _ in range(4):
+            press(driver, ".disp .screen:nth-child(2) .chip", "Identifier")
+            h.wait_for(card_shown, 3, "the identification card again")
+            cards = read_cards(h, driver, main_handle)
+            if cards is not None:
+                break
+        else:
+            raise Failure("the card closed each time before it could be read")
+        if [c["name"] for c in cards] != ["Bureau"]:
+            raise Failure(f"the identification card shows {cards}")
 
         open_page(h, driver, "Fenêtres", ".wins")
         expect_state(h, driver, lambda s: any((t or "").startswith("Bureau") for t in s["tiles"]),

@@ -69,7 +69,7 @@ const chip = (c, text) => c.findAll('.chip').find((b) => b.text() === text);
 const toasts = () => core.appStore.toasts.map((t) => [t.kind, t.text]);
 
 describe('Displays page: loading and the map', () => {
-  it('lists the displays, then reads the brightness quietly, and draws them on the map', async () => {
+  it('lists the displays, reads the brightness quietly, and draws them', async () => {
     nativeDisplays([
       display('a', 1, { internal: true, connector: 'Intégré' }),
       display('b', 2, { refresh: 0 }),
@@ -84,9 +84,8 @@ describe('Displays page: loading and the map', () => {
     const map = wrapper.findComponent(ScreenMap);
     expect(map.props('height')).toBe(290);
     expect(map.props('clickable')).toBe(true);
-    expect(
-      map.props('screens').map(({ id, title, sub, tag, named }) => ({ id, title, sub, tag, named })),
-    ).toEqual([
+    const tile = ({ id, title, sub, tag, named }) => ({ id, title, sub, tag, named });
+    expect(map.props('screens').map(tile)).toEqual([
       {
         id: 'a',
         title: 'Dell U2720Q',
@@ -94,7 +93,13 @@ describe('Displays page: loading and the map', () => {
         tag: 'Principal · Veille',
         named: false,
       },
-      { id: 'b', title: 'Bureau', sub: 'Dell U2720Q · 27″ · 2560×1440', tag: undefined, named: true },
+      {
+        id: 'b',
+        title: 'Bureau',
+        sub: 'Dell U2720Q · 27″ · 2560×1440',
+        tag: undefined,
+        named: true,
+      },
     ]);
     const b = card(wrapper, 'b');
     expect(b.get('.badge').text()).toBe('2');
@@ -109,7 +114,10 @@ describe('Displays page: loading and the map', () => {
       'Principal',
       'Identifier',
     ]);
-    expect(b.findAll('.chips > *').map((c) => c.text())).toEqual(['Identifier', 'Rendre principal']);
+    expect(b.findAll('.chips > *').map((c) => c.text())).toEqual([
+      'Identifier',
+      'Rendre principal',
+    ]);
     expect(wrapper.find('[role="switch"]').exists()).toBe(false);
     expect(wrapper.text()).not.toContain('Tout rallumer');
   });
@@ -205,7 +213,7 @@ describe('Displays page: the name editor', () => {
     return { wrapper, input: card(wrapper, id).get('input') };
   }
 
-  it('opens on the current alias, focused, limited to 32 characters, with the name as placeholder', async () => {
+  it('opens on the alias, focused, at most 32 characters, the name as placeholder', async () => {
     nativeDisplays([display('a', 1), display('b', 2)]);
     const { input } = await openEditor('b');
     expect(input.element.value).toBe('Bureau');
@@ -216,10 +224,20 @@ describe('Displays page: the name editor', () => {
   });
 
   it.each([
-    ['Enter then blur', 'a', '  Gauche ', ['enter', 'blur'], { a: 'Gauche', b: 'Bureau' }, 'Écran 1 renommé « Gauche »'],
-    ['an emptied name', 'b', '   ', ['enter'], {}, 'Nom d’origine rétabli'],
-    ['a blur alone', 'a', 'Salon', ['blur', 'blur'], { a: 'Salon', b: 'Bureau' }, 'Écran 1 renommé « Salon »'],
-  ])('%s commits once, then reloads', async (_, id, text, keys, aliases, toast) => {
+    [
+      'Enter then blur',
+      ['a', '  Gauche ', ['enter', 'blur']],
+      { a: 'Gauche', b: 'Bureau' },
+      'Écran 1 renommé « Gauche »',
+    ],
+    ['an emptied name', ['b', '   ', ['enter']], {}, 'Nom d’origine rétabli'],
+    [
+      'a blur alone',
+      ['a', 'Salon', ['blur', 'blur']],
+      { a: 'Salon', b: 'Bureau' },
+      'Écran 1 renommé « Salon »',
+    ],
+  ])('%s commits once, then reloads', async (_, [id, text, keys], aliases, toast) => {
     nativeDisplays([display('a', 1), display('b', 2)]);
     const { wrapper, input } = await openEditor(id);
     await input.setValue(text);

@@ -241,7 +241,17 @@ describe('Windows page: loading and the target display', () => {
         mmH: 336,
         tone: 'selected',
       },
-      { id: 'M2', x: -1440, y: 0, w: 1440, h: 900, number: '?', title: 'M2', named: false, tone: 'normal' },
+      {
+        id: 'M2',
+        x: -1440,
+        y: 0,
+        w: 1440,
+        h: 900,
+        number: '?',
+        title: 'M2',
+        named: false,
+        tone: 'normal',
+      },
     ]);
   });
 
@@ -302,7 +312,7 @@ describe('Windows page: permission and last application', () => {
     expect(wrapper.get('.access b').text()).toBe('Prêt');
   });
 
-  it('polls the last application every second, and stops with the focus check on leaving', async () => {
+  it('polls the last application each second; leaving ends it and the focus check', async () => {
     vi.useFakeTimers();
     let names = ['Finder', 'Safari', 'Notes'];
     core.fake.answers.mac_last_app = () => names.shift() ?? 'Notes';
@@ -388,7 +398,8 @@ describe('Windows page: the shortcut tab', () => {
   }
 
   it('groups the rows in order of first occurrence, with their icons and key caps', async () => {
-    expect(page.groupHotkeys(rows).map((g) => [g.name, g.icon, g.items.map((r) => r.label)])).toEqual([
+    const summary = (g) => [g.name, g.icon, g.items.map((r) => r.label)];
+    expect(page.groupHotkeys(rows).map(summary)).toEqual([
       ['Son', 'mic', ['Couper le micro', 'Volume']],
       ['Fenêtres', 'layout', ['Moitié gauche', 'Plein écran']],
       ['Sécurité', 'shield', ['Verrouiller']],
@@ -396,7 +407,12 @@ describe('Windows page: the shortcut tab', () => {
     ]);
     const wrapper = await openTab();
     const groups = wrapper.findAll('.group');
-    expect(groups.map((g) => g.get('h2').text())).toEqual(['Son', 'Fenêtres', 'Sécurité', 'Scénarios']);
+    expect(groups.map((g) => g.get('h2').text())).toEqual([
+      'Son',
+      'Fenêtres',
+      'Sécurité',
+      'Scénarios',
+    ]);
     const fenetres = groups[1].findAll('.row');
     expect(fenetres[0].findAll('kbd').map((k) => k.text())).toEqual(['⌃', '⌥', '←']);
     expect(fenetres[0].find('.chip').exists()).toBe(false);
@@ -440,5 +456,29 @@ describe('Windows page: the macOS face', () => {
     );
     expect(wrapper.get('button[aria-label="Actualiser"]').attributes('title')).toBe('Actualiser');
     expect(wrapper.text()).not.toContain('Range ton bureau');
+    expect(wrapper.get('.page-head p').text()).toBe(
+      'Place tes fenêtres au clavier : moitiés, quarts, tiers, plein écran et écran suivant, ' +
+        'sur tous tes écrans.',
+    );
+    expect(wrapper.get('.hint').text()).toBe(
+      'Astuce : clic droit sur l’icône de Lumivane dans la barre des menus pour placer une ' +
+        'fenêtre sans ouvrir l’app.',
+    );
+  });
+
+  it.each([
+    [
+      true,
+      'Place la fenêtre active avec les raccourcis ci-dessous, même quand Lumivane est fermé.',
+    ],
+    [
+      false,
+      'macOS le demande une seule fois : Réglages Système › Confidentialité et sécurité › ' +
+        'Accessibilité › active Lumivane.',
+    ],
+  ])('words the permission card (granted: %s)', async (granted, line) => {
+    core.fake.answers.mac_accessibility = granted;
+    const wrapper = await mountPage();
+    expect(wrapper.get('.access .muted').text()).toBe(line);
   });
 });

@@ -295,3 +295,15 @@ describe('Displays page: the name editor', () => {
     expect(card(wrapper, 'b').get('.title').text()).toBe('Bureau');
   });
 });
+
+describe('Displays page: the other edition’s controls', () => {
+  it('are there only off macOS', async () => {
+    core.appStore.platform = { os: 'windows' };
+    nativeDisplays([display('a', 1), display('b', 2)]);
+    const wrapper = await mountPage();
+    expect(wrapper.text()).toContain('Tout rallumer');
+    expect(wrapper.text()).toContain('Raccourci d’urgence pour tout rallumer :');
+    expect(card(wrapper, 'b').get('[role="switch"]').attributes('aria-label')).toBe('Bureau');
+    expect(chip(card(wrapper, 'b'), 'Rendre principal')).toBeUndefined();
+  });
+});

@@ -482,3 +482,29 @@ describe('Windows page: the macOS face', () => {
     expect(wrapper.get('.access .muted').text()).toBe(line);
   });
 });
+
+describe('Windows page: the other edition’s face', () => {
+  it('opens on the grids of five tabs, arranges a layout, asks nothing of macOS', async () => {
+    core.appStore.platform = { os: 'windows' };
+    core.fake.answers.list_monitors = [monitor('M1', 1)];
+    const wrapper = await mountPage();
+    expect(wrapper.findAll('[role="tab"]').map((t) => [t.text(), t.classes('active')])).toEqual([
+      ['Fenêtres ouvertes', false],
+      ['Grilles', true],
+      ['Dispositions', false],
+      ['Règles auto', false],
+      ['Raccourcis', false],
+    ]);
+    expect(wrapper.get('.page-head p').text()).toBe(
+      'Range ton bureau en un clic : zones, dispositions mémorisées, règles par application et ' +
+        'raccourcis clavier.',
+    );
+    await wrapper.findAll('.layouts .preset')[1].trigger('click');
+    await flushPromises();
+    const [call] = core.fake.invoked('arrange_windows');
+    expect(call.args.monitor).toBe('M1');
+    expect(call.args.zones.map((z) => z.x)).toEqual([0, 1 / 3, 2 / 3]);
+    expect(core.fake.names()).not.toContain('mac_accessibility');
+    expect(core.fake.names()).not.toContain('mac_last_app');
+  });
+});

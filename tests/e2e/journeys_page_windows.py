@@ -155,6 +155,8 @@ def journey_page_windows_permission_card(h):
         expect_state(h, driver, lambda s: s["access"] == asking, "the permission card")
         press(driver, ".wins .preset", "Moitié gauche")
         expect_toast(h, driver, lambda t: t.startswith("PERM:"), "the refusal's toast")
+        time.sleep(0.5)  # the tab's fade
+        driver.screenshot("refused")
 
         prompts = machine(h, env)["permissions"].get("accessibility_prompts", 0)
         press(driver, ".wins .access button", "Autoriser")
@@ -185,6 +187,8 @@ def journey_page_windows_shortcuts_off(h):
         press(driver, ".wins .tabs button", "Raccourcis")
         expect_state(h, driver, lambda s: {"Son", "Fenêtres"} <= set(s["groups"]),
                      "the shortcut groups")
+        time.sleep(0.5)  # the tab's fade
+        driver.screenshot("shortcuts")
         click(driver, '.wins [role="switch"]')
         expect_state(h, driver, lambda s: s["groups"] == ["Son"], "the groups once switched off")
         expect_toast(h, driver, lambda t: t == "Raccourcis désactivés", "the switch's toast")

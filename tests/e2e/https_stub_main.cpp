@@ -3,7 +3,8 @@
 //   https-stub FOLDER
 //
 // Makes a test root and writes it to FOLDER/root.pem, listens on 127.0.0.1 and prints
-// "listening https://127.0.0.1:PORT", then one line per request: "request METHOD TARGET". Each
+// "listening https://127.0.0.1:PORT", then one line per request: "request METHOD TARGET",
+// followed for a request with a body by "content-type VALUE" and "body JSON-STRING". Each
 // request is answered from FOLDER/answers.json, read anew every time:
 // {"TARGET": {"status": 200, "headers": {"Name": "value"}, "body": "..."}}; any other target
 // gets 404. Runs until a signal ends it.
@@ -44,7 +45,15 @@ int main(int argc, char** argv) {
   }
   HttpsStub stub(authority.issue("127.0.0.1"));
   stub.on_request([&](const StubRequest& request) {
-    print("request " + request.method + " " + request.target);
+    // One write, so the lines of concurrent requests do not interleave.
+    std::string lines = "request " + request.method + " " + request.target;
+    if (!request.body.empty()) {
+      const std::string* type = request.header("Content-Type");
+      lines += "\ncontent-type " + (type ? *type : std::string());
+      lines += "\nbody " + nlohmann::json(request.body)
+                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    print(lines);
     std::ifstream file(folder / "answers.json", std::ios::binary);
     const auto answers =
         nlohmann::json::parse(std::istreambuf_iterator<char>(file), {}, nullptr, false);

@@ -13,6 +13,8 @@ export const pageTable = {
   ),
   audio: defineAsyncComponent(() => import('../pages/Audio.vue')),
   system: defineAsyncComponent(() => import('../pages/System.vue')),
+  feedback: defineAsyncComponent(() => import('../pages/Feedback.vue')),
+  settings: defineAsyncComponent(() => import('../pages/Settings.vue')),
   windows: defineAsyncComponent(() => import('../pages/Windows.vue')),
   displays: defineAsyncComponent(() => import('../pages/Displays.vue')),
 };

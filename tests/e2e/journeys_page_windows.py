@@ -98,6 +98,13 @@ def focus_away_and_back(h, pid):
     other.stop()
 
 
+def photograph(h, driver, name):
+    """A screenshot once the fades are over, with the pointer off the window (no tooltip)."""
+    h.x("xdotool", "mousemove", "2", "898")
+    time.sleep(0.6)
+    driver.screenshot(name)
+
+
 def tools_runs(h, env, tool):
     return [entry for entry in map(json.loads, mac(h, env, "log").splitlines())
             if entry.get("tool") == tool]
@@ -155,8 +162,7 @@ def journey_page_windows_permission_card(h):
         expect_state(h, driver, lambda s: s["access"] == asking, "the permission card")
         press(driver, ".wins .preset", "Moitié gauche")
         expect_toast(h, driver, lambda t: t.startswith("PERM:"), "the refusal's toast")
-        time.sleep(0.5)  # the tab's fade
-        driver.screenshot("refused")
+        photograph(h, driver, "refused")
 
         prompts = machine(h, env)["permissions"].get("accessibility_prompts", 0)
         press(driver, ".wins .access button", "Autoriser")
@@ -187,8 +193,7 @@ def journey_page_windows_shortcuts_off(h):
         press(driver, ".wins .tabs button", "Raccourcis")
         expect_state(h, driver, lambda s: {"Son", "Fenêtres"} <= set(s["groups"]),
                      "the shortcut groups")
-        time.sleep(0.5)  # the tab's fade
-        driver.screenshot("shortcuts")
+        photograph(h, driver, "shortcuts")
         click(driver, '.wins [role="switch"]')
         expect_state(h, driver, lambda s: s["groups"] == ["Son"], "the groups once switched off")
         expect_toast(h, driver, lambda t: t == "Raccourcis désactivés", "the switch's toast")
@@ -310,20 +315,16 @@ def journey_page_stylesheets_and_screenshots(h):
         h.wait_for(lambda: linked("Windows"), 10, "the window page's stylesheet")
         if linked("Displays"):
             raise Failure("the displays page's stylesheet came with the window page")
-        time.sleep(0.6)
-        driver.screenshot("windows-dark")
+        photograph(h, driver, "windows-dark")
         open_page(h, driver, "Écrans", ".disp")
         h.wait_for(lambda: linked("Displays"), 10, "the displays page's stylesheet")
-        time.sleep(0.6)
-        driver.screenshot("displays-dark")
+        photograph(h, driver, "displays-dark")
 
         dark = state(driver)["light"]
         click(driver, ".tb .aa.theme")
         h.wait_for(lambda: state(driver)["light"] != dark, 10, "the other theme")
-        time.sleep(0.6)
-        driver.screenshot("displays-light" if not dark else "displays-other")
+        photograph(h, driver, "displays-light" if not dark else "displays-other")
         open_page(h, driver, "Fenêtres", ".wins")
-        time.sleep(0.6)
-        driver.screenshot("windows-light" if not dark else "windows-other")
+        photograph(h, driver, "windows-light" if not dark else "windows-other")
     finally:
         driver.close()

@@ -15,6 +15,8 @@ export const pageTable = {
   system: defineAsyncComponent(() => import('../pages/System.vue')),
   feedback: defineAsyncComponent(() => import('../pages/Feedback.vue')),
   settings: defineAsyncComponent(() => import('../pages/Settings.vue')),
+  windows: defineAsyncComponent(() => import('../pages/Windows.vue')),
+  displays: defineAsyncComponent(() => import('../pages/Displays.vue')),
   scenarios: defineAsyncComponent(() => import('../pages/Scenarios.vue')),
   start: defineAsyncComponent(() => import('../pages/StartTaskbar.vue')),
 };

@@ -1,5 +1,6 @@
-// The packed table holds exactly the interface's build output, byte for byte, and only the
-// files the interface is made of: a stray shared chunk means a module is split out by mistake.
+// The packed table holds exactly the interface's build output, byte for byte, and exactly the
+// files the interface is made of: a stray shared chunk means a module is split out by mistake,
+// a missing one that a module was folded into another.
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
 
@@ -45,12 +46,12 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// What may be packed: a file under /assets/ is "<module>-<8-character hash><extension>".
-// A page that adds its own script and stylesheet adds its rows here.
+// What is packed: a file under /assets/ is "<module>-<8-character hash><extension>", each
+// module with exactly its count of files.
 struct AssetKind {
   std::string_view module;
   std::string_view extension;
-  int at_most;
+  int count;
 };
 
 constexpr auto asset_kinds = std::to_array<AssetKind>({
@@ -96,6 +97,13 @@ constexpr auto asset_kinds = std::to_array<AssetKind>({
 
 constexpr auto fixed_files = std::to_array<std::string_view>({"/index.html", "/logo.svg"});
 
+constexpr int packed_count() {
+  int total = static_cast<int>(fixed_files.size());
+  for (const AssetKind& kind : asset_kinds) total += kind.count;
+  return total;
+}
+static_assert(packed_count() == 40, "the interface is made of 40 files");
+
 bool is_hash(std::string_view text) {
   return text.size() == 8 && std::ranges::all_of(text, [](char c) {
            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -126,29 +134,44 @@ std::vector<std::string> asset_set_problems(const std::vector<std::string>& path
     });
     if (kind == asset_kinds.end()) {
       problems.push_back(path + ": no such module in the asset table");
-    } else if (++counts[{kind->module, kind->extension}] > kind->at_most) {
+    } else if (++counts[{kind->module, kind->extension}] > kind->count) {
       problems.push_back(path + ": more files of this module than the table allows");
+    }
+  }
+  for (const std::string_view fixed : fixed_files) {
+    if (std::ranges::find(paths, fixed) == paths.end())
+      problems.push_back(std::string(fixed) + ": missing");
+  }
+  for (const AssetKind& kind : asset_kinds) {
+    if (const int found = counts[{kind.module, kind.extension}]; found < kind.count) {
+      problems.push_back(std::string(kind.module) + "-<hash>" + std::string(kind.extension) + ": " +
+                         std::to_string(found) + " of " + std::to_string(kind.count) + " files");
     }
   }
   return problems;
 }
 
-TEST(EmbeddedAssets, HoldOnlyTheFilesOfTheAssetTable) {
+// The set the table describes, with made-up hashes.
+std::vector<std::string> complete_set() {
+  std::vector<std::string> paths(fixed_files.begin(), fixed_files.end());
+  for (const AssetKind& kind : asset_kinds) {
+    for (int i = 0; i < kind.count; ++i) {
+      paths.push_back(std::string("/assets/") + std::string(kind.module) + "-Ab_9-xY" +
+                      std::to_string(i) + std::string(kind.extension));
+    }
+  }
+  return paths;
+}
+
+TEST(EmbeddedAssets, HoldExactlyTheFilesOfTheAssetTable) {
   std::vector<std::string> paths;
   for (const Asset& asset : table()) paths.emplace_back(asset.path);
   EXPECT_EQ(asset_set_problems(paths), std::vector<std::string>{});
 }
 
 TEST(EmbeddedAssets, CheckRejectsWhatDoesNotBelong) {
-  const std::vector<std::string> good = {
-      "/index.html",
-      "/logo.svg",
-      "/assets/index-Ab_9-xYz.js",
-      "/assets/index-Ab_9-xYz.css",
-      "/assets/dist-js-11111111.js",
-      "/assets/dist-js-22222222.js",
-      "/assets/inter-latin-wght-normal-B-_oQOMI.woff2",
-  };
+  const std::vector<std::string> good = complete_set();
+  ASSERT_EQ(good.size(), 40U);
   EXPECT_EQ(asset_set_problems(good), std::vector<std::string>{});
 
   const auto cases = std::to_array<std::pair<std::string, std::string_view>>({
@@ -167,6 +190,21 @@ TEST(EmbeddedAssets, CheckRejectsWhatDoesNotBelong) {
     const auto problems = asset_set_problems(paths);
     ASSERT_EQ(problems.size(), 1U) << stray;
     EXPECT_TRUE(problems[0].starts_with(stray + ": ") && problems[0].contains(why)) << problems[0];
+  }
+}
+
+TEST(EmbeddedAssets, CheckRejectsWhatIsMissing) {
+  const auto cases = std::to_array<std::pair<std::string_view, std::string_view>>({
+      {"/logo.svg", "/logo.svg: missing"},
+      {"/assets/Slider-Ab_9-xY0.js", "Slider-<hash>.js: 0 of 1 files"},  // folded into a page
+      {"/assets/dist-js-Ab_9-xY1.js", "dist-js-<hash>.js: 1 of 2 files"},
+      {"/assets/Scenarios-Ab_9-xY0.css", "Scenarios-<hash>.css: 0 of 1 files"},
+  });
+  for (const auto& [gone, problem] : cases) {
+    auto paths = complete_set();
+    std::erase(paths, std::string(gone));
+    ASSERT_EQ(paths.size(), 39U) << gone;
+    EXPECT_EQ(asset_set_problems(paths), std::vector<std::string>{std::string(problem)});
   }
 }
 

@@ -11,7 +11,9 @@ from journeys_wm import machine
 # Records the answer of every get_settings the page sends from now on.
 WATCH_RELOADS = """
 window.__reloads = [];
-const handler = window.webkit.messageHandlers.lumivane;
+// Held by the page: a wrapper nothing refers to can be collected, and the next read of
+// messageHandlers.lumivane would then give a fresh one without this hook.
+const handler = (window.__watchedPort = window.webkit.messageHandlers.lumivane);
 const post = handler.postMessage.bind(handler);
 handler.postMessage = (message) => {
   const reply = post(message);

@@ -32,13 +32,13 @@ def descendants(pid):
     return found
 
 
-def pss_kib(pid):
+def pss_kib(pid, field="Pss:"):
     total = 0
     for process in descendants(pid):
         try:
             with open(f"/proc/{process}/smaps_rollup") as rollup:
                 for line in rollup:
-                    if line.startswith("Pss:"):
+                    if line.startswith(field):
                         total += int(line.split()[1])
         except OSError:
             continue

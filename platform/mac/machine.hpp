@@ -3,10 +3,12 @@
 // The document lives in <home>/.emulated-mac/machine.json; its schema is in README.md beside
 // this header. Every process (the program, lumivane-invoke, the stand-in tools, tests) reads and
 // changes it through these calls only, so they all see one Mac:
-// - reads take a shared flock on machine.lock and parse the file, or reuse this process's last
-//   parse when the bytes did not change (another process's write is always seen);
-// - changes run a callback over the document under the exclusive flock and write it back
-//   (sibling file renamed into place, so a reader never sees half a document);
+// - reads take a shared flock on machine.lock and reuse this process's last parse while the
+//   change counter kept in machine.lock (and the file's size, time and inode) did not change,
+//   else read the file again (another process's write is always seen);
+// - changes read the file again and run a callback over the document under the exclusive
+//   flock, write it back (sibling file renamed into place, so a reader never sees half a
+//   document) and count the change in machine.lock;
 // - a missing document is seeded with the plausible Mac of `seed()`; an unreadable one is kept
 //   aside as machine.json.broken and seeded again.
 #pragma once
@@ -34,7 +36,7 @@ using Document = nlohmann::json;
 // <home>/.emulated-mac and the files in it. Read at every call (tests point HOME elsewhere).
 std::filesystem::path folder();
 std::filesystem::path state_file();  // machine.json
-std::filesystem::path lock_file();   // machine.lock (the flock target; never holds data)
+std::filesystem::path lock_file();   // machine.lock (the flock target and the change counter)
 std::filesystem::path log_file();    // log.jsonl
 
 // The fresh Mac every missing state starts from: seed.json, compiled in (no file is touched).

@@ -17,6 +17,14 @@ namespace lumivane::mac::machine::detail {
 
 std::string errno_text(std::string_view what, const std::filesystem::path& path, int error);
 
+// What machine.lock holds: a number drawn when the lock file was first written, which tells one
+// folder's counter from a removed folder's, and the count of changes written to the state since.
+struct Stamp {
+  std::uint64_t epoch = 0;
+  std::uint64_t changes = 0;
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
 // Holds machine.lock shared or exclusive for its lifetime.
 class FileLock {
  public:
@@ -27,6 +35,11 @@ class FileLock {
   ~FileLock();
 
   static std::expected<FileLock, std::string> take(bool exclusive);
+
+  // The stamp the lock file holds; nothing when it holds none yet (or not one this writes).
+  std::optional<Stamp> stamp() const;
+  // With the exclusive lock: counts one change (drawing the epoch the first time); the new stamp.
+  std::expected<Stamp, std::string> count_change() const;
 
  private:
   explicit FileLock(int fd) : fd_(fd) {}

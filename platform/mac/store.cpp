@@ -2,12 +2,15 @@
 // transactions over the document.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <random>
 #include <system_error>
 
 #include "platform/mac/internal.hpp"
@@ -56,13 +59,17 @@ FileLock::~FileLock() {
 }
 
 std::expected<FileLock, std::string> FileLock::take(bool exclusive) {
-  std::error_code ec;
-  if (std::filesystem::create_directories(folder(), ec)) {
-    std::filesystem::permissions(folder(), std::filesystem::perms::owner_all, ec);
-  }
-  if (ec) return std::unexpected("cannot create " + folder().string() + ": " + ec.message());
   const auto path = lock_file();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == ENOENT) {  // the folder first (the frontmost tracker polls: no stat)
+    const auto dir = path.parent_path();
+    std::error_code ec;
+    if (std::filesystem::create_directories(dir, ec)) {
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    }
+    if (ec) return std::unexpected("cannot create " + dir.string() + ": " + ec.message());
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  }
   if (fd < 0) return std::unexpected(errno_text("cannot open", path, errno));
   while (::flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
     if (errno != EINTR) {
@@ -72,6 +79,46 @@ std::expected<FileLock, std::string> FileLock::take(bool exclusive) {
     }
   }
   return FileLock(fd);
+}
+
+std::optional<Stamp> FileLock::stamp() const {
+  char text[64];
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd_, text, sizeof text, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return std::nullopt;
+  const char* end = text + n;
+  Stamp stamp;
+  auto [after_epoch, epoch_error] = std::from_chars(text, end, stamp.epoch);
+  if (epoch_error != std::errc() || after_epoch == end || *after_epoch != ' ') return std::nullopt;
+  auto [after_changes, changes_error] = std::from_chars(after_epoch + 1, end, stamp.changes);
+  if (changes_error != std::errc() || after_changes == end || *after_changes != '\n') {
+    return std::nullopt;
+  }
+  if (stamp.epoch == 0) return std::nullopt;
+  return stamp;
+}
+
+std::expected<Stamp, std::string> FileLock::count_change() const {
+  Stamp next = stamp().value_or(Stamp{});
+  if (next.epoch == 0) {
+    std::random_device random;
+    while (next.epoch == 0) next.epoch = (std::uint64_t{random()} << 32) | random();
+  }
+  ++next.changes;
+  const std::string text = std::to_string(next.epoch) + " " + std::to_string(next.changes) + "\n";
+  ssize_t n = 0;
+  do {
+    n = ::pwrite(fd_, text.data(), text.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(text.size()) ||
+      ::ftruncate(fd_, static_cast<off_t>(text.size())) != 0) {
+    return std::unexpected(
+        errno_text("cannot write", lock_file(),
+                   n < 0 || n == static_cast<ssize_t>(text.size()) ? errno : EIO));
+  }
+  return next;
 }
 
 std::expected<std::optional<std::string>, std::string> read_bytes(
@@ -149,12 +196,32 @@ std::string document_text(Document& doc) {
   return lumivane::json::to_text(doc, lumivane::json::Layout::indented) + "\n";
 }
 
-// This process's last parse, keyed by the file and its bytes.
+// What a stat tells of the state file: only a guard against edits made around this API (a test
+// writing the file), since times are coarse and a rename may reuse the inode.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  std::int64_t modified_ns = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+std::optional<FileId> file_id(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino, st.st_size,
+                std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// This process's last parse, keyed by the file and its bytes, and by the lock's stamp and the
+// file's id it was read under: when both are unchanged the file is not read again.
 struct Cache {
   std::mutex mutex;
   std::filesystem::path path;
   std::string bytes;
   std::shared_ptr<const Document> doc;
+  std::optional<detail::Stamp> stamp;
+  std::optional<FileId> id;
 };
 
 Cache& cache() {
@@ -162,21 +229,52 @@ Cache& cache() {
   return *instance;
 }
 
-std::shared_ptr<const Document> cached(const std::filesystem::path& path,
-                                       const std::string& bytes) {
+// The cached parse when the lock's stamp and the file's id are those it was read under.
+std::shared_ptr<const Document> unchanged(const std::filesystem::path& path,
+                                          const std::optional<detail::Stamp>& stamp,
+                                          const std::optional<FileId>& id) {
+  if (!stamp || !id) return nullptr;
   auto& c = cache();
   std::lock_guard lock(c.mutex);
-  if (c.doc && c.path == path && c.bytes == bytes) return c.doc;
+  if (c.doc && c.path == path && c.stamp == stamp && c.id == id) return c.doc;
   return nullptr;
 }
 
+// The cached parse when `bytes` are those it was parsed from; it is then known to go with
+// `stamp` and `id`.
+std::shared_ptr<const Document> cached(const std::filesystem::path& path, const std::string& bytes,
+                                       const std::optional<detail::Stamp>& stamp,
+                                       const std::optional<FileId>& id) {
+  auto& c = cache();
+  std::lock_guard lock(c.mutex);
+  if (!c.doc || c.path != path || c.bytes != bytes) return nullptr;
+  c.stamp = stamp;
+  c.id = id;
+  return c.doc;
+}
+
 void remember(const std::filesystem::path& path, std::string bytes,
-              std::shared_ptr<const Document> doc) {
+              std::shared_ptr<const Document> doc, const std::optional<detail::Stamp>& stamp,
+              const std::optional<FileId>& id) {
   auto& c = cache();
   std::lock_guard lock(c.mutex);
   c.path = path;
   c.bytes = std::move(bytes);
   c.doc = std::move(doc);
+  c.stamp = stamp;
+  c.id = id;
+}
+
+// Writes the document under the exclusive lock `lock`, counts the change and remembers it.
+std::expected<void, std::string> write_locked(const FileLock& lock,
+                                              const std::filesystem::path& path, std::string text,
+                                              Document doc) {
+  if (auto written = write_replace(path, text); !written) return written;
+  auto stamp = lock.count_change();
+  if (!stamp) return std::unexpected(std::move(stamp.error()));
+  remember(path, std::move(text), std::make_shared<const Document>(std::move(doc)), *stamp,
+           file_id(path));
+  return {};
 }
 
 std::optional<Document> parse_document(const std::string& bytes) {
@@ -185,13 +283,16 @@ std::optional<Document> parse_document(const std::string& bytes) {
   return doc;
 }
 
-// With the exclusive lock held: the document, seeded (and written) when missing or broken.
-std::expected<Document, std::string> load_locked() {
+// With the exclusive lock held: the document, always read again (a parse is reused when the
+// bytes are the same), seeded (and written) when missing or broken.
+std::expected<Document, std::string> load_locked(const FileLock& lock) {
   const auto path = state_file();
+  const auto stamp = lock.stamp();
+  const auto id = file_id(path);
   auto bytes = read_bytes(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (*bytes) {
-    if (auto hit = cached(path, **bytes)) return *hit;
+    if (auto hit = cached(path, **bytes, stamp, id)) return *hit;
     if (auto doc = parse_document(**bytes)) return std::move(*doc);
     auto broken = path;
     broken += ".broken";
@@ -201,10 +302,9 @@ std::expected<Document, std::string> load_locked() {
   }
   Document doc = seed();
   std::string text = document_text(doc);
-  if (auto written = write_replace(path, text); !written) {
+  if (auto written = write_locked(lock, path, std::move(text), doc); !written) {
     return std::unexpected(std::move(written.error()));
   }
-  remember(path, std::move(text), std::make_shared<const Document>(doc));
   return doc;
 }
 
@@ -220,13 +320,16 @@ std::expected<std::shared_ptr<const Document>, std::string> snapshot() {
   {
     auto lock = FileLock::take(false);
     if (!lock) return std::unexpected(std::move(lock.error()));
+    const auto stamp = lock->stamp();
+    const auto id = file_id(path);
+    if (auto hit = unchanged(path, stamp, id)) return hit;
     auto bytes = read_bytes(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     if (*bytes) {
-      if (auto hit = cached(path, **bytes)) return hit;
+      if (auto hit = cached(path, **bytes, stamp, id)) return hit;
       if (auto doc = parse_document(**bytes)) {
         auto shared = std::make_shared<const Document>(std::move(*doc));
-        remember(path, std::move(**bytes), shared);
+        remember(path, std::move(**bytes), shared, stamp, id);
         return shared;
       }
     }
@@ -234,7 +337,7 @@ std::expected<std::shared_ptr<const Document>, std::string> snapshot() {
   // Missing or broken: seed under the exclusive lock (another process may have done it).
   auto lock = FileLock::take(true);
   if (!lock) return std::unexpected(std::move(lock.error()));
-  auto doc = load_locked();
+  auto doc = load_locked(*lock);
   if (!doc) return std::unexpected(std::move(doc.error()));
   return std::make_shared<const Document>(std::move(*doc));
 }
@@ -242,17 +345,14 @@ std::expected<std::shared_ptr<const Document>, std::string> snapshot() {
 std::expected<void, std::string> update(const std::function<void(Document&)>& change) {
   auto lock = FileLock::take(true);
   if (!lock) return std::unexpected(std::move(lock.error()));
-  auto loaded = load_locked();
+  auto loaded = load_locked(*lock);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   Document doc = *loaded;
   change(doc);
   if (doc == *loaded) return {};
   doc["generation"] = integer_member(doc, "generation", 0) + 1;
   std::string text = document_text(doc);
-  const auto path = state_file();
-  if (auto written = write_replace(path, text); !written) return written;
-  remember(path, std::move(text), std::make_shared<const Document>(std::move(doc)));
-  return {};
+  return write_locked(*lock, state_file(), std::move(text), std::move(doc));
 }
 
 std::expected<void, std::string> reset() {

@@ -6,11 +6,14 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/mac/machine_internal.hpp"
 #include "tests/platform/mac/temp_home.hpp"
 
 namespace lumivane::mac {
@@ -19,7 +22,17 @@ namespace {
 using machine::Document;
 using testing::TempHome;
 
-class Machine : public TempHome {};
+class Machine : public TempHome {
+ protected:
+  // The changes machine.lock has counted; -1 when it holds no count.
+  static std::int64_t changes_counted() {
+    auto lock = machine::detail::FileLock::take(false);
+    EXPECT_TRUE(lock);
+    if (!lock) return -1;
+    auto stamp = lock->stamp();
+    return stamp ? static_cast<std::int64_t>(stamp->changes) : -1;
+  }
+};
 
 void increment(const char* key, int times) {
   for (int i = 0; i < times; ++i) {
@@ -50,6 +63,48 @@ TEST_F(Machine, ConcurrentChangesFromProcessesAndThreadsAreNeverLost) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(state()["tools"]["counter"], (kChildren + kThreads) * kEach);
+  EXPECT_EQ(changes_counted(), (kChildren + kThreads) * kEach + 1);  // and the seed's write
+}
+
+// A read trusts its cached parse while the lock's counter and the file look unchanged, and
+// reads the file again as soon as the counter says another process wrote it.
+TEST_F(Machine, TheChangeCounterDecidesWhenTheFileIsReadAgain) {
+  state();  // seeded: one change counted
+  const auto counted = changes_counted();
+  EXPECT_EQ(counted, 1);
+  change([](Document& doc) { doc["system"]["computer_name"] = "Atelier"; });
+  change([](Document&) {});  // no change, no count
+  EXPECT_EQ(changes_counted(), counted + 1);
+  ASSERT_EQ(state()["system"]["computer_name"], "Atelier");
+
+  // Rewritten in place behind the API: same size, time and inode, counter untouched.
+  const auto path = machine::state_file();
+  const auto modified = std::filesystem::last_write_time(path);
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto at = text.find("\"Atelier\"");
+  ASSERT_NE(at, std::string::npos);
+  {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(at));
+    out << "\"Bureau_\"";
+  }
+  std::filesystem::last_write_time(path, modified);
+  EXPECT_EQ(state()["system"]["computer_name"], "Atelier");  // the cached parse
+
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {  // another process counts a change, as its write would
+    auto lock = machine::detail::FileLock::take(true);
+    ::_exit(lock && lock->count_change() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(state()["system"]["computer_name"], "Bureau_");
 }
 
 TEST_F(Machine, SeesAnotherProcesssChangeAndSeedsOnce) {

@@ -1,11 +1,13 @@
 // The yardstick of the shell's benchmarks: the least a WebKitGTK window needs to show the same
 // page (the same scheme and assets, a message handler that echoes) and nothing more.
+// "--no-acceleration" gives it the program's rendering settings (compositing off).
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/shell/gtk/assets.hpp"
 
@@ -60,7 +62,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  const char* page = argc > 1 ? argv[1] : "bench.html";
+  const char* page = "bench.html";
+  bool accelerated = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--no-acceleration") {
+      accelerated = false;
+    } else {
+      page = argv[i];
+    }
+  }
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_register_uri_scheme(context, "lumivane", serve, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(
@@ -70,8 +80,15 @@ int main(int argc, char** argv) {
                                                                          nullptr);
   g_signal_connect(content, "script-message-with-reply-received::lumivane", G_CALLBACK(on_message),
                    nullptr);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content, nullptr));
+  WebKitSettings* settings = webkit_settings_new();
+  if (!accelerated) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                              content, "settings", settings, nullptr));
+  g_object_unref(settings);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1240, 800);
   gtk_container_add(GTK_CONTAINER(window), view);

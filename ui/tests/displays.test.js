@@ -306,4 +306,35 @@ describe('Displays page: the other edition’s controls', () => {
     expect(card(wrapper, 'b').get('[role="switch"]').attributes('aria-label')).toBe('Bureau');
     expect(chip(card(wrapper, 'b'), 'Rendre principal')).toBeUndefined();
   });
+
+  it('preview each display’s screensaver from its settings, only off macOS', async () => {
+    nativeDisplays([display('a', 1), display('b', 2)]);
+    core.appStore.settings.displays.savers = [
+      {
+        displayId: 'a',
+        enabled: true,
+        mode: 'slideshow',
+        file: 'C:\\a.jpg|D:\\b.jpg',
+        clock: false,
+      },
+    ];
+    expect((await mountPage()).find('.saver.embedded').exists()).toBe(false);
+
+    core.appStore.platform = { os: 'windows' };
+    const wrapper = await mountPage();
+    const [rowA, rowB] = wrapper.findAll('.row.saver');
+    const preview = rowA.get('.preview .saver.embedded');
+    expect(preview.classes()).toContain('mode-slideshow');
+    expect(['asset://localhost/C%3A%5Ca.jpg', 'asset://localhost/D%3A%5Cb.jpg']).toContain(
+      preview.get('img').attributes('src'),
+    );
+    expect(preview.find('.clock').exists()).toBe(false);
+    expect(rowB.find('.saver.embedded').exists()).toBe(false);
+
+    core.appStore.settings.displays.savers[0].mode = 'black';
+    core.appStore.settings.displays.savers[0].clock = true;
+    await flushPromises();
+    expect(rowA.get('.saver.embedded').classes()).toContain('mode-black');
+    expect(rowA.find('.saver.embedded .clock.big').exists()).toBe(true);
+  });
 });

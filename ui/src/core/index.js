@@ -6,5 +6,7 @@ export { mutateSettings, reloadSettings, setTheme, setTextSize } from './setting
 export { themeState, applyTheme, setOsLight, syncOsTheme, applyTextSize } from './theme.js';
 export { checkUpdate, installUpdate } from './update.js';
 export { openLink, makerSite } from './links.js';
+// Reached from here, the overlay root stays in the entry when a lazy page embeds it.
+export { default as Overlay } from '../overlay/Overlay.vue';
 export { pageTable, isPage } from './pages.js';
 export { onTick, useInterval, onWindowFocus } from './lifecycle.js';

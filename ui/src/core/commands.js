@@ -6,6 +6,16 @@ export function callCommand(name, args = {}) {
   return invoke(name, args);
 }
 
+/** Runs a command that answers a list; a failure or any other answer gives an empty one. */
+export async function callList(name, args = {}) {
+  try {
+    const answer = await invoke(name, args);
+    return Array.isArray(answer) ? answer : [];
+  } catch {
+    return [];
+  }
+}
+
 export function errorText(failure) {
   if (typeof failure === 'string') return failure;
   if (failure !== null && typeof failure === 'object' && failure.message != null) {

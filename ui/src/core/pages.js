@@ -1,6 +1,5 @@
 // View id → page component. The dashboard is part of the entry; every other page is its own
 // module, fetched the first time it is shown. An id missing here shows an empty main area.
-// Pages join the table as they are written.
 import { defineAsyncComponent } from 'vue';
 import Dashboard from '@/pages/Dashboard.vue';
 import { isMac } from './store.js';

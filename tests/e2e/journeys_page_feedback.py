@@ -161,9 +161,9 @@ def journey_page_feedback_review_and_idea(h):
             raise Failure(f"after the idea: box {state[0]!r}, text {state[1]!r}")
         h.root_screenshot("sent")
 
-        # each double click posted once
+        # each double click posted once (the program's own update check may GET meanwhile)
         time.sleep(1.5)
-        extra = [line for line in stub.drain(0.5) if line.startswith("request ")]
+        extra = [line for line in stub.drain(0.5) if line.startswith("request POST ")]
         if extra:
             raise Failure(f"more requests than sends: {extra}")
     finally:

@@ -23,18 +23,23 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-TempHome::TempHome(std::string_view tag) : dir_(tag) {
+ScopedHome::ScopedHome() {
   if (const char* home = std::getenv("HOME")) saved_ = home;
-  ::setenv("HOME", dir_.path().c_str(), 1);
 }
 
-TempHome::~TempHome() {
+ScopedHome::ScopedHome(const std::filesystem::path& folder) : ScopedHome() {
+  ::setenv("HOME", folder.c_str(), 1);
+}
+
+ScopedHome::~ScopedHome() {
   if (saved_) {
     ::setenv("HOME", saved_->c_str(), 1);
   } else {
     ::unsetenv("HOME");
   }
 }
+
+TempHome::TempHome(std::string_view tag) : dir_(tag), home_(dir_.path()) {}
 
 void write_file(const std::filesystem::path& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;

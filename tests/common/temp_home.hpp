@@ -22,19 +22,30 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// HOME as it was when the object was made (unset included) is put back when it goes; given a
+// folder, HOME names it meanwhile.
+class ScopedHome {
+ public:
+  ScopedHome();
+  explicit ScopedHome(const std::filesystem::path& folder);
+  ScopedHome(const ScopedHome&) = delete;
+  ScopedHome& operator=(const ScopedHome&) = delete;
+  ~ScopedHome();
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 // HOME names a fresh folder for the object's lifetime, then what it named before.
 class TempHome {
  public:
   explicit TempHome(std::string_view tag = "lumivane-home");
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-  ~TempHome();
 
   const std::filesystem::path& path() const { return dir_.path(); }
 
  private:
-  std::optional<std::string> saved_;
   TempDir dir_;
+  ScopedHome home_;
 };
 
 void write_file(const std::filesystem::path& path, std::string_view content);

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
+
+#include "common/temp_home.hpp"
 
 namespace lumivane {
 namespace {
@@ -14,19 +15,10 @@ namespace {
 // Restores HOME after each case.
 class HomeFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* home = std::getenv("HOME")) saved_ = home;
-  }
-  void TearDown() override {
-    if (saved_)
-      ::setenv("HOME", saved_->c_str(), 1);
-    else
-      ::unsetenv("HOME");
-  }
   static std::string from_user_database() { return ::getpwuid(::getuid())->pw_dir; }
 
  private:
-  std::optional<std::string> saved_;
+  testing::ScopedHome saved_;
 };
 
 TEST_F(HomeFolder, TakesHomeWhenSet) {

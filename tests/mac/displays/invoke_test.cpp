@@ -20,11 +20,11 @@ namespace {
 std::string invoke(const std::string& input, const std::vector<nlohmann::json>& faults = {}) {
   const lumivane::testing::TempDir home("displays-invoke");
   if (!faults.empty()) {
-    const std::string saved = std::getenv("HOME");
-    ::setenv("HOME", home.path().c_str(), 1);
     bool set = true;
-    for (const auto& fault : faults) set = set && lumivane::mac::machine::add_fault(fault);
-    ::setenv("HOME", saved.c_str(), 1);
+    {
+      const lumivane::testing::ScopedHome in_home(home.path());
+      for (const auto& fault : faults) set = set && lumivane::mac::machine::add_fault(fault);
+    }
     if (!set) return "fault not set";
   }
   auto run = lumivane::testing::run_invoke({}, input, home.path());

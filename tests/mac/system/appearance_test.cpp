@@ -271,16 +271,6 @@ TEST(AppearanceRules, BoolsAreTrueYesOrOneInAnyCase) {
 // A reader that finds nothing set, so that HOME alone decides the screenshot folder.
 class NothingSet : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* home = std::getenv("HOME")) saved_ = home;
-  }
-  void TearDown() override {
-    if (saved_)
-      ::setenv("HOME", saved_->c_str(), 1);
-    else
-      ::unsetenv("HOME");
-  }
-
   AppearanceState read() {
     asked.clear();
     return read_appearance([this](std::string_view domain, std::string_view key) {
@@ -294,7 +284,7 @@ class NothingSet : public ::testing::Test {
   Runs asked;
 
  private:
-  std::optional<std::string> saved_;
+  lumivane::testing::ScopedHome saved_;
 };
 
 TEST_F(NothingSet, TheScreenshotFolderFollowsTheOneHomeLookup) {

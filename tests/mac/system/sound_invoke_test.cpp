@@ -25,10 +25,8 @@ Run invoke(const std::string& input) {
   const lumivane::testing::TempDir home("sound-invoke");
   auto run = lumivane::testing::run_invoke({}, input, home.path());
   if (run.status != 0) run.out += "exit status " + std::to_string(run.status);
-  const std::string saved = std::getenv("HOME");
-  ::setenv("HOME", home.path().c_str(), 1);
+  const lumivane::testing::ScopedHome in_home(home.path());
   auto snap = lumivane::mac::machine::snapshot();
-  ::setenv("HOME", saved.c_str(), 1);
   return {run.out, snap ? (**snap)["audio"] : Json("no state")};
 }
 

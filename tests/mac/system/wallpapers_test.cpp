@@ -82,10 +82,8 @@ class Wallpapers : public ::testing::Test {
 
   // Runs `body` with HOME naming the run's home, so machine calls reach its Mac.
   void in_home(const std::function<void()>& body) {
-    const std::string saved = std::getenv("HOME");
-    ::setenv("HOME", home_.path().c_str(), 1);
+    const testing::ScopedHome in_home(home_.path());
     body();
-    ::setenv("HOME", saved.c_str(), 1);
   }
 
   void edit(const std::function<void(machine::Document&)>& change) {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "mac/system/appearance.hpp"
 #include "platform/mac/machine.hpp"
+#include "src/mac/system/appearance.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/compose.hpp"
-#include "commands/dispatch.hpp"
-#include "commands/table.hpp"
 #include "platform/shell/fake/fake_app.hpp"
+#include "src/app/compose.hpp"
+#include "src/commands/dispatch.hpp"
+#include "src/commands/table.hpp"
 
 namespace {
 

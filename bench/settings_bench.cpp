@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "store/settings_json.hpp"
+#include "src/store/settings_json.hpp"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "mac/wm/placement.hpp"
-#include "mac/wm/shortcuts.hpp"
+#include "foundation/runtime/main_thread.hpp"
 #include "platform/mac/machine.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "runtime/main_thread.hpp"
-#include "store/store.hpp"
+#include "src/mac/wm/placement.hpp"
+#include "src/mac/wm/shortcuts.hpp"
+#include "src/store/store.hpp"
 
 namespace {
 

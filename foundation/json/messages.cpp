@@ -1,11 +1,11 @@
-#include "json/messages.hpp"
+#include "foundation/json/messages.hpp"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "json/writer.hpp"
+#include "foundation/json/writer.hpp"
 
 namespace lumivane::json {
 

@@ -1,6 +1,6 @@
-#include "json/parse.hpp"
+#include "foundation/json/parse.hpp"
 
-#include "json/text_reader.hpp"
+#include "foundation/json/text_reader.hpp"
 
 namespace lumivane::json {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/writer.hpp"
+#include "foundation/json/writer.hpp"
 
 namespace lumivane::json {
 

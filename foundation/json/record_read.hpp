@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "json/messages.hpp"
-#include "json/record.hpp"
-#include "json/text_reader.hpp"
-#include "json/value.hpp"
+#include "foundation/json/messages.hpp"
+#include "foundation/json/record.hpp"
+#include "foundation/json/text_reader.hpp"
+#include "foundation/json/value.hpp"
 
 namespace lumivane::json {
 

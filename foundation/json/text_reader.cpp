@@ -1,4 +1,4 @@
-#include "json/text_reader.hpp"
+#include "foundation/json/text_reader.hpp"
 
 #include <cmath>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "json/value.hpp"
+#include "foundation/json/value.hpp"
 
 #include <limits>
 
-#include "json/messages.hpp"
+#include "foundation/json/messages.hpp"
 
 namespace lumivane::json {
 

@@ -1,4 +1,4 @@
-#include "json/writer.hpp"
+#include "foundation/json/writer.hpp"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "process/runner.hpp"
+#include "foundation/process/runner.hpp"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -7,9 +7,9 @@
 #include <array>
 #include <cerrno>
 
-#include "process/spawn.hpp"
-#include "support/os_error.hpp"
-#include "support/utf8.hpp"
+#include "foundation/process/spawn.hpp"
+#include "foundation/support/os_error.hpp"
+#include "foundation/support/utf8.hpp"
 
 namespace lumivane {
 

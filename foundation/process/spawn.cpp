@@ -1,4 +1,4 @@
-#include "process/spawn.hpp"
+#include "foundation/process/spawn.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

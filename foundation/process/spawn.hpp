@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/unique_fd.hpp"
+#include "foundation/support/unique_fd.hpp"
 
 namespace lumivane {
 

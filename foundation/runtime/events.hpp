@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/shell/shell.hpp"
+#include "foundation/shell/shell.hpp"
 
 namespace lumivane::events {
 

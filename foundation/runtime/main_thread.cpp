@@ -1,4 +1,4 @@
-#include "runtime/main_thread.hpp"
+#include "foundation/runtime/main_thread.hpp"
 
 #include <atomic>
 #include <condition_variable>

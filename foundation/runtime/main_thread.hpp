@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/shell/shell.hpp"
+#include "foundation/shell/shell.hpp"
 
 namespace lumivane {
 

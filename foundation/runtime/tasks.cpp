@@ -1,4 +1,4 @@
-#include "runtime/tasks.hpp"
+#include "foundation/runtime/tasks.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "support/home.hpp"
+#include "foundation/support/home.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/utf8.hpp"
+#include "foundation/support/utf8.hpp"
 
 namespace lumivane {
 

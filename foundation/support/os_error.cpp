@@ -1,4 +1,4 @@
-#include "support/os_error.hpp"
+#include "foundation/support/os_error.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "json/writer.hpp"
+#include "foundation/json/writer.hpp"
 #include "platform/mac/machine.hpp"
 
 namespace lumivane::mac::machine::detail {

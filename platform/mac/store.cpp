@@ -13,11 +13,11 @@
 #include <random>
 #include <system_error>
 
+#include "foundation/support/home.hpp"
+#include "foundation/support/utf8.hpp"
 #include "platform/mac/internal.hpp"
 #include "platform/mac/machine.hpp"
 #include "platform/mac/machine_internal.hpp"
-#include "support/home.hpp"
-#include "support/utf8.hpp"
 
 namespace lumivane::mac::machine {
 

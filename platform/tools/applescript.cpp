@@ -3,7 +3,7 @@
 #include <cctype>
 #include <optional>
 
-#include "support/utf8.hpp"
+#include "foundation/support/utf8.hpp"
 
 namespace lumivane::tools::applescript {
 namespace {

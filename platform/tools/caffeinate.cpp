@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "foundation/support/unique_fd.hpp"
 #include "platform/tools/common.hpp"
-#include "support/unique_fd.hpp"
 
 namespace lumivane::tools {
 namespace {

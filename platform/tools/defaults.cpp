@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/support/utf8.hpp"
 #include "platform/tools/common.hpp"
-#include "support/utf8.hpp"
 
 namespace lumivane::tools {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "json/parse.hpp"
-#include "json/writer.hpp"
+#include "foundation/json/parse.hpp"
+#include "foundation/json/writer.hpp"
 #include "platform/tools/common.hpp"
 
 namespace lumivane::tools {

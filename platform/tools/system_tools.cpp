@@ -2,8 +2,8 @@
 // scutil, id, ioreg, open.
 #include <filesystem>
 
+#include "foundation/support/utf8.hpp"
 #include "platform/tools/common.hpp"
-#include "support/utf8.hpp"
 
 namespace lumivane::tools {
 namespace {

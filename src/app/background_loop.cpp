@@ -1,10 +1,10 @@
-#include "app/background_loop.hpp"
+#include "src/app/background_loop.hpp"
 
 #include <cstdlib>
 #include <thread>
 
-#include "app/tray.hpp"
-#include "runtime/events.hpp"
+#include "foundation/runtime/events.hpp"
+#include "src/app/tray.hpp"
 
 namespace lumivane {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/shell/shell.hpp"
-#include "update/update_check.hpp"
+#include "foundation/shell/shell.hpp"
+#include "src/update/update_check.hpp"
 
 namespace lumivane {
 

@@ -1,18 +1,18 @@
-#include "app/builtins.hpp"
+#include "src/app/builtins.hpp"
 
 #include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "app/main_window.hpp"
-#include "commands/bind.hpp"
-#include "json/record.hpp"
-#include "json/writer.hpp"
-#include "runtime/events.hpp"
-#include "store/settings_commands.hpp"
-#include "store/store.hpp"
-#include "support/utf8.hpp"
+#include "foundation/json/record.hpp"
+#include "foundation/json/writer.hpp"
+#include "foundation/runtime/events.hpp"
+#include "foundation/support/utf8.hpp"
+#include "src/app/main_window.hpp"
+#include "src/commands/bind.hpp"
+#include "src/store/settings_commands.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane::app {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/commands.hpp"
+#include "src/app/commands.hpp"
 
-#include "app/login_item.hpp"
-#include "app/program_main.hpp"
-#include "commands/bind.hpp"
-#include "runtime/events.hpp"
-#include "store/store.hpp"
+#include "foundation/runtime/events.hpp"
+#include "src/app/login_item.hpp"
+#include "src/app/program_main.hpp"
+#include "src/commands/bind.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane::app {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "commands/table.hpp"
+#include "src/commands/table.hpp"
 
 namespace lumivane::app {
 

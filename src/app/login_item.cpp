@@ -1,4 +1,4 @@
-#include "app/login_item.hpp"
+#include "src/app/login_item.hpp"
 
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "config/identity.hpp"
-#include "support/home.hpp"
-#include "support/os_error.hpp"
+#include "foundation/support/home.hpp"
+#include "foundation/support/os_error.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/main_window.hpp"
+#include "src/app/main_window.hpp"
 
 namespace lumivane {
 

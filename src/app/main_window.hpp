@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/shell/shell.hpp"
+#include "foundation/shell/shell.hpp"
 
 namespace lumivane {
 

@@ -1,16 +1,16 @@
-#include "app/program_main.hpp"
+#include "src/app/program_main.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app_context.hpp"
-#include "app/compose.hpp"
-#include "app/main_window.hpp"
-#include "app/setup.hpp"
-#include "commands/dispatch.hpp"
-#include "mac/wm/shortcuts.hpp"
-#include "store/store.hpp"
+#include "src/app/app_context.hpp"
+#include "src/app/compose.hpp"
+#include "src/app/main_window.hpp"
+#include "src/app/setup.hpp"
+#include "src/commands/dispatch.hpp"
+#include "src/mac/wm/shortcuts.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/setup.hpp"
+#include "src/app/setup.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,19 +8,19 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/app_context.hpp"
-#include "app/background_loop.hpp"
-#include "app/main_window.hpp"
-#include "app/program_main.hpp"
-#include "app/tray.hpp"
-#include "app/tray_menu.hpp"
-#include "mac/system/keep_awake.hpp"
-#include "mac/wm/frontmost.hpp"
-#include "mac/wm/shortcuts.hpp"
-#include "runtime/main_thread.hpp"
-#include "store/store.hpp"
-#include "support/home.hpp"
-#include "support/threads.hpp"
+#include "foundation/runtime/main_thread.hpp"
+#include "foundation/support/home.hpp"
+#include "foundation/support/threads.hpp"
+#include "src/app/app_context.hpp"
+#include "src/app/background_loop.hpp"
+#include "src/app/main_window.hpp"
+#include "src/app/program_main.hpp"
+#include "src/app/tray.hpp"
+#include "src/app/tray_menu.hpp"
+#include "src/mac/system/keep_awake.hpp"
+#include "src/mac/wm/frontmost.hpp"
+#include "src/mac/wm/shortcuts.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/tray.hpp"
+#include "src/app/tray.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "app/app_context.hpp"
-#include "update/update_check.hpp"
+#include "src/app/app_context.hpp"
+#include "src/update/update_check.hpp"
 
 namespace lumivane {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/shell/shell.hpp"
+#include "foundation/shell/shell.hpp"
 
 namespace lumivane {
 

@@ -1,4 +1,4 @@
-#include "app/tray_menu.hpp"
+#include "src/app/tray_menu.hpp"
 
 #include <array>
 #include <charconv>
@@ -7,13 +7,13 @@
 #include <utility>
 #include <variant>
 
-#include "app/main_window.hpp"
-#include "app/program_main.hpp"
-#include "mac/wm/frontmost.hpp"
-#include "mac/wm/placement.hpp"
-#include "mac/wm/window_actions.hpp"
-#include "runtime/events.hpp"
-#include "support/threads.hpp"
+#include "foundation/runtime/events.hpp"
+#include "foundation/support/threads.hpp"
+#include "src/app/main_window.hpp"
+#include "src/app/program_main.hpp"
+#include "src/mac/wm/frontmost.hpp"
+#include "src/mac/wm/placement.hpp"
+#include "src/mac/wm/window_actions.hpp"
 
 namespace lumivane {
 namespace {

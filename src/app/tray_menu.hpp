@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/shell.hpp"
-#include "store/zone.hpp"
+#include "foundation/shell/shell.hpp"
+#include "src/store/zone.hpp"
 
 namespace lumivane {
 

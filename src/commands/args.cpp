@@ -1,7 +1,7 @@
-#include "commands/args.hpp"
+#include "src/commands/args.hpp"
 
-#include "json/value.hpp"
-#include "store/settings_commands.hpp"
+#include "foundation/json/value.hpp"
+#include "src/store/settings_commands.hpp"
 
 namespace lumivane::commands {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "commands/table.hpp"
-#include "store/settings.hpp"
-#include "store/zone.hpp"
+#include "src/commands/table.hpp"
+#include "src/store/settings.hpp"
+#include "src/store/zone.hpp"
 
 namespace lumivane::commands {
 

@@ -24,9 +24,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "commands/args.hpp"
-#include "commands/table.hpp"
-#include "json/record.hpp"
+#include "foundation/json/record.hpp"
+#include "src/commands/args.hpp"
+#include "src/commands/table.hpp"
 
 namespace lumivane::commands {
 

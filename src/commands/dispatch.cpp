@@ -1,4 +1,4 @@
-#include "commands/dispatch.hpp"
+#include "src/commands/dispatch.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/table.hpp"
-#include "runtime/tasks.hpp"
+#include "foundation/runtime/tasks.hpp"
+#include "src/commands/table.hpp"
 
 namespace lumivane::commands {
 namespace {

@@ -1,8 +1,8 @@
 // The command dispatcher: every application command the shell receives passes through here.
 #pragma once
 
-#include "commands/table.hpp"
-#include "platform/shell/shell.hpp"
+#include "foundation/shell/shell.hpp"
+#include "src/commands/table.hpp"
 
 namespace lumivane::commands {
 

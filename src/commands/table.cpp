@@ -1,4 +1,4 @@
-#include "commands/table.hpp"
+#include "src/commands/table.hpp"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell/shell.hpp"
+#include "foundation/shell/shell.hpp"
 
 namespace lumivane::commands {
 

@@ -1,4 +1,4 @@
-#include "store/data_file.hpp"
+#include "src/store/data_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "store/settings_json.hpp"
-#include "support/os_error.hpp"
-#include "support/unique_fd.hpp"
+#include "foundation/support/os_error.hpp"
+#include "foundation/support/unique_fd.hpp"
+#include "src/store/settings_json.hpp"
 
 namespace lumivane {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/settings.hpp"
+#include "src/store/settings.hpp"
 
 namespace lumivane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/zone.hpp"
+#include "src/store/zone.hpp"
 
 namespace lumivane {
 

@@ -1,4 +1,4 @@
-#include "store/settings_commands.hpp"
+#include "src/store/settings_commands.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,12 +8,12 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "store/data_file.hpp"
-#include "store/settings_json.hpp"
-#include "store/store.hpp"
-#include "support/os_error.hpp"
-#include "support/unique_fd.hpp"
-#include "support/utf8.hpp"
+#include "foundation/support/os_error.hpp"
+#include "foundation/support/unique_fd.hpp"
+#include "foundation/support/utf8.hpp"
+#include "src/store/data_file.hpp"
+#include "src/store/settings_json.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane {
 

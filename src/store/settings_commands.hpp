@@ -7,8 +7,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-#include "platform/shell/shell.hpp"
-#include "store/settings.hpp"
+#include "foundation/shell/shell.hpp"
+#include "src/store/settings.hpp"
 
 namespace lumivane {
 

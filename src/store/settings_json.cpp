@@ -1,6 +1,6 @@
-#include "store/settings_json.hpp"
+#include "src/store/settings_json.hpp"
 
-#include "json/record_read.hpp"
+#include "foundation/json/record_read.hpp"
 
 namespace lumivane {
 

@@ -1,4 +1,4 @@
-#include "store/store.hpp"
+#include "src/store/store.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <mutex>
 
-#include "store/data_file.hpp"
-#include "store/settings_json.hpp"
-#include "support/home.hpp"
-#include "support/os_error.hpp"
-#include "support/threads.hpp"
+#include "foundation/support/home.hpp"
+#include "foundation/support/os_error.hpp"
+#include "foundation/support/threads.hpp"
+#include "src/store/data_file.hpp"
+#include "src/store/settings_json.hpp"
 
 namespace lumivane {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "store/settings.hpp"
-#include "support/poisonable.hpp"
-#include "support/unique_fd.hpp"
+#include "foundation/support/poisonable.hpp"
+#include "foundation/support/unique_fd.hpp"
+#include "src/store/settings.hpp"
 
 namespace lumivane {
 

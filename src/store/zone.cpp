@@ -1,6 +1,6 @@
-#include "store/zone.hpp"
+#include "src/store/zone.hpp"
 
-#include "json/record_read.hpp"
+#include "foundation/json/record_read.hpp"
 
 namespace lumivane {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-#include "json/record.hpp"
+#include "foundation/json/record.hpp"
 
 namespace lumivane {
 

@@ -21,7 +21,7 @@ string(APPEND pieces "    R\"pem(${piece})pem\",\n")
 
 file(WRITE "${OUTPUT}.tmp"
 "// Made by the build from ${BUNDLE} (${count} roots).
-#include \"update/ca_roots.hpp\"
+#include \"src/update/ca_roots.hpp\"
 
 namespace lumivane::update {
 

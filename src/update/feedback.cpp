@@ -1,14 +1,14 @@
-#include "update/feedback.hpp"
+#include "src/update/feedback.hpp"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 
-#include "commands/bind.hpp"
-#include "process/runner.hpp"
-#include "support/utf8.hpp"
-#include "update/http_agent.hpp"
+#include "foundation/process/runner.hpp"
+#include "foundation/support/utf8.hpp"
+#include "src/commands/bind.hpp"
+#include "src/update/http_agent.hpp"
 
 namespace lumivane::update {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/table.hpp"
+#include "src/commands/table.hpp"
 
 namespace lumivane::update {
 

@@ -1,12 +1,12 @@
-#include "update/http_agent.hpp"
+#include "src/update/http_agent.hpp"
 
 #include <curl/curl.h>
 
 #include <memory>
 #include <utility>
 
-#include "json/parse.hpp"
-#include "update/ca_roots.hpp"
+#include "foundation/json/parse.hpp"
+#include "src/update/ca_roots.hpp"
 
 #ifndef LUMIVANE_SERVICE_BASE
 #error "the build names the service's base address (LUMIVANE_SERVICE_BASE)"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/record_read.hpp"
+#include "foundation/json/record_read.hpp"
 
 namespace lumivane::update {
 

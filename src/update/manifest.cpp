@@ -1,4 +1,4 @@
-#include "update/manifest.hpp"
+#include "src/update/manifest.hpp"
 
 namespace lumivane::update {
 

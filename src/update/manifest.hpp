@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "json/record.hpp"
+#include "foundation/json/record.hpp"
 
 namespace lumivane::update {
 

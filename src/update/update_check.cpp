@@ -1,9 +1,9 @@
-#include "update/update_check.hpp"
+#include "src/update/update_check.hpp"
 
-#include "json/record.hpp"
-#include "update/http_agent.hpp"
-#include "update/manifest.hpp"
-#include "update/texts.hpp"
+#include "foundation/json/record.hpp"
+#include "src/update/http_agent.hpp"
+#include "src/update/manifest.hpp"
+#include "src/update/texts.hpp"
 
 namespace lumivane::update {
 namespace {

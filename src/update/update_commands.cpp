@@ -1,9 +1,9 @@
-#include "update/update_commands.hpp"
+#include "src/update/update_commands.hpp"
 
-#include "commands/bind.hpp"
-#include "process/spawn.hpp"
-#include "update/texts.hpp"
-#include "update/update_check.hpp"
+#include "foundation/process/spawn.hpp"
+#include "src/commands/bind.hpp"
+#include "src/update/texts.hpp"
+#include "src/update/update_check.hpp"
 
 namespace lumivane::update {
 namespace {

@@ -1,9 +1,9 @@
 // The update badge: its pixels, the tooltip, and the blink thread's passes.
 #include <gtest/gtest.h>
 
-#include "app/tray.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "update/update_check.hpp"
+#include "src/app/tray.hpp"
+#include "src/update/update_check.hpp"
 
 namespace lumivane {
 namespace {

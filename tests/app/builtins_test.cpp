@@ -2,10 +2,10 @@
 // settings rows' argument refusals.
 #include <gtest/gtest.h>
 
-#include "app/main_window.hpp"
-#include "commands/dispatch.hpp"
-#include "common/calls.hpp"
-#include "runtime/events.hpp"
+#include "foundation/runtime/events.hpp"
+#include "src/app/main_window.hpp"
+#include "src/commands/dispatch.hpp"
+#include "tests/common/calls.hpp"
 
 namespace lumivane::app {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/compose.hpp"
-#include "commands/table.hpp"
+#include "src/app/compose.hpp"
+#include "src/commands/table.hpp"
 
 namespace lumivane::app {
 namespace {

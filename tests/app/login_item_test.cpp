@@ -1,5 +1,5 @@
 // The login item: where it goes, the bundle it opens, its text, and set_autostart.
-#include "app/login_item.hpp"
+#include "src/app/login_item.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/dispatch.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "store/store.hpp"
+#include "src/commands/dispatch.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane {
 namespace {

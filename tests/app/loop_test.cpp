@@ -1,7 +1,7 @@
 // The periodic loop: its schedule and the update step's decisions.
 #include <gtest/gtest.h>
 
-#include "app/background_loop.hpp"
+#include "src/app/background_loop.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,6 +1,6 @@
 // Start-up and window events: the entry, setup on the fake shell, the main window's first
 // showing, close-to-tray, auxiliary windows, quitting and the exit work.
-#include "app/setup.hpp"
+#include "src/app/setup.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/main_window.hpp"
-#include "app/program_main.hpp"
-#include "commands/dispatch.hpp"
+#include "foundation/runtime/main_thread.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "runtime/main_thread.hpp"
-#include "store/store.hpp"
+#include "src/app/main_window.hpp"
+#include "src/app/program_main.hpp"
+#include "src/commands/dispatch.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane {
 namespace {

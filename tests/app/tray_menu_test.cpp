@@ -1,5 +1,5 @@
 // The menu-bar menu: its entries byte for byte, zone ids, the "z:" reader and the handler.
-#include "app/tray_menu.hpp"
+#include "src/app/tray_menu.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "mac/wm/frontmost.hpp"
 #include "platform/mac/machine.hpp"
 #include "platform/shell/fake/fake_app.hpp"
+#include "src/mac/wm/frontmost.hpp"
 
 namespace lumivane {
 namespace {

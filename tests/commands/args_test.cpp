@@ -1,5 +1,5 @@
 // Argument decoding: what each type accepts and the exact texts of its refusals.
-#include "commands/args.hpp"
+#include "src/commands/args.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Typed bodies: arguments decoded in parameter order, the first refusal answered before the body
 // runs, the call's context handed over, each kind of result turned into its answer.
-#include "commands/bind.hpp"
+#include "src/commands/bind.hpp"
 
 #include <gtest/gtest.h>
 

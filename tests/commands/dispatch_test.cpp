@@ -1,5 +1,5 @@
 // The dispatcher: answers exactly once, refuses identification windows, never starves tasks.
-#include "commands/dispatch.hpp"
+#include "src/commands/dispatch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "commands/stubs/stubs.hpp"
-#include "common/calls.hpp"
+#include "src/commands/stubs/stubs.hpp"
+#include "tests/common/calls.hpp"
 
 namespace lumivane::commands {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/dispatch.hpp"
-#include "common/calls.hpp"
-#include "runtime/main_thread.hpp"
-#include "runtime/tasks.hpp"
+#include "foundation/runtime/main_thread.hpp"
+#include "foundation/runtime/tasks.hpp"
+#include "src/commands/dispatch.hpp"
+#include "tests/common/calls.hpp"
 
 namespace lumivane::commands {
 namespace {

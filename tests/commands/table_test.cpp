@@ -1,13 +1,13 @@
 // The command table: which names are handled, and the rows this layer supplies.
-#include "commands/table.hpp"
+#include "src/commands/table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "commands/dispatch.hpp"
-#include "common/calls.hpp"
+#include "src/commands/dispatch.hpp"
+#include "tests/common/calls.hpp"
 
 namespace lumivane::commands {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/shell/shell.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "platform/shell/shell.hpp"
 
 namespace lumivane::testing {
 

@@ -1,4 +1,4 @@
-#include "common/https_stub.hpp"
+#include "tests/common/https_stub.hpp"
 
 #include <httplib.h>
 #include <openssl/evp.h>

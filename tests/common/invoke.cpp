@@ -1,4 +1,4 @@
-#include "common/invoke.hpp"
+#include "tests/common/invoke.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "common/temp_home.hpp"
+#include "tests/common/temp_home.hpp"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 // before the first test, as both programs do before their first command.
 #include <gtest/gtest.h>
 
-#include "app/compose.hpp"
+#include "src/app/compose.hpp"
 
 namespace {
 

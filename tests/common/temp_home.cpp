@@ -1,4 +1,4 @@
-#include "common/temp_home.hpp"
+#include "tests/common/temp_home.hpp"
 
 #include <stdlib.h>
 

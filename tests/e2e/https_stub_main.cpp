@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "common/https_stub.hpp"
+#include "tests/common/https_stub.hpp"
 
 namespace {
 

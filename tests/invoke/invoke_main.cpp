@@ -24,16 +24,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/compose.hpp"
-#include "commands/dispatch.hpp"
-#include "json/parse.hpp"
-#include "json/writer.hpp"
+#include "foundation/json/parse.hpp"
+#include "foundation/json/writer.hpp"
+#include "foundation/runtime/main_thread.hpp"
+#include "foundation/support/utf8.hpp"
 #include "platform/mac/attach.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "runtime/main_thread.hpp"
-#include "store/store.hpp"
-#include "support/utf8.hpp"
-#include "update/http_agent.hpp"
+#include "src/app/compose.hpp"
+#include "src/commands/dispatch.hpp"
+#include "src/store/store.hpp"
+#include "src/update/http_agent.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // lumivane-invoke as a process: its line format, which every process test relies on.
-#include "common/invoke.hpp"
+#include "tests/common/invoke.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_home.hpp"
-#include "store/store.hpp"
+#include "src/store/store.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace {
 

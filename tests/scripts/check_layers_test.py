@@ -27,14 +27,16 @@ def tree(files):
 # A small tree that keeps to the layers: the application uses the store, the store the foundation.
 SOUND = {
     "foundation/json/writer.hpp": "#pragma once\n",
-    "src/store/store.hpp": '#pragma once\n#include "json/writer.hpp"\n',
-    "src/store/store.cpp": '#include "store/store.hpp"\n#include "config/identity.hpp"\n',
-    "src/app/setup.cpp": '#include "store/store.hpp"\n#include "setup.hpp"\n',
+    "foundation/shell/shell.hpp": '#pragma once\n#include "foundation/json/writer.hpp"\n',
+    "src/store/store.hpp": '#pragma once\n#include "foundation/json/writer.hpp"\n',
+    "src/store/store.cpp": '#include "src/store/store.hpp"\n#include "config/identity.hpp"\n',
+    "src/app/setup.cpp": '#include "src/store/store.hpp"\n#include "src/app/setup.hpp"\n',
+    "platform/shell/gtk/app.cpp": '#include "foundation/shell/shell.hpp"\n',
     "src/app/setup.hpp": "#pragma once\n",
     "src/store/CMakeLists.txt": "lumivane_library(lumivane_store store.cpp)\n",
     "src/app/CMakeLists.txt": "lumivane_library(lumivane_app setup.cpp)\n"
     "target_link_libraries(lumivane_app PUBLIC lumivane_store Threads::Threads)\n",
-    "tests/store/store_test.cpp": '#include "app/setup.hpp"\n',  # tests may use anything
+    "tests/store/store_test.cpp": '#include "src/app/setup.hpp"\n',  # tests may use anything
 }
 
 
@@ -50,19 +52,26 @@ class CheckLayers(unittest.TestCase):
     def test_faults_are_each_named(self):
         cases = [
             ("an include up",
-             {"src/store/store.cpp": '#include "app/setup.hpp"\n'},
-             'src/store/store.cpp: store includes "app/setup.hpp" of app, a layer above it'),
+             {"src/store/store.cpp": '#include "src/app/setup.hpp"\n'},
+             'src/store/store.cpp: store includes "src/app/setup.hpp" of app, a layer above it'),
             ("the foundation reaching a feature",
-             {"foundation/json/writer.hpp": '#include "store/store.hpp"\n'},
-             'foundation/json/writer.hpp: foundation includes "store/store.hpp" of store'),
+             {"foundation/json/writer.hpp": '#include "src/store/store.hpp"\n'},
+             'foundation/json/writer.hpp: foundation includes "src/store/store.hpp" of store'),
+            ("the foundation reaching the platform",
+             {"foundation/shell/shell.hpp": '#include "platform/shell/gtk/app.cpp"\n'},
+             'foundation/shell/shell.hpp: foundation includes "platform/shell/gtk/app.cpp" of '
+             'shell_gtk'),
             ("a link up",
              {"src/store/CMakeLists.txt": "lumivane_library(lumivane_store store.cpp)\n"
                                           "target_link_libraries(lumivane_store PUBLIC\n"
                                           "  lumivane_app)\n"},
              "src/store/CMakeLists.txt: lumivane_store (store) links lumivane_app of app"),
             ("an include of nothing",
-             {"src/app/setup.cpp": '#include "store/gone.hpp"\n'},
-             'src/app/setup.cpp: includes "store/gone.hpp", which is nowhere'),
+             {"src/app/setup.cpp": '#include "src/store/gone.hpp"\n'},
+             'src/app/setup.cpp: includes "src/store/gone.hpp", which is nowhere'),
+            ("an include not rooted at the repository",
+             {"src/app/setup.cpp": '#include "store/store.hpp"\n'},
+             'src/app/setup.cpp: includes "store/store.hpp", which is nowhere'),
         ]
         for what, change, fault in cases:
             with self.subTest(what), tree({**SOUND, **change}) as root:

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/temp_home.hpp"
-#include "store/data_file.hpp"
-#include "store/store.hpp"
+#include "src/store/data_file.hpp"
+#include "src/store/store.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/data_file.hpp"
+#include "src/store/data_file.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "common/temp_home.hpp"
-#include "store/settings_json.hpp"
-#include "store/store.hpp"
+#include "src/store/settings_json.hpp"
+#include "src/store/store.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace lumivane {
 namespace {

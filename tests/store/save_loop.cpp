@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "store/store.hpp"
+#include "src/store/store.hpp"
 
 int main(int argc, char** argv) {
   const std::string tag = argc > 1 ? argv[1] : "run";

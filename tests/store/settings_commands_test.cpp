@@ -1,4 +1,4 @@
-#include "store/settings_commands.hpp"
+#include "src/store/settings_commands.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/temp_home.hpp"
-#include "json/parse.hpp"
+#include "foundation/json/parse.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "store/data_file.hpp"
-#include "store/settings_json.hpp"
-#include "store/store.hpp"
+#include "src/store/data_file.hpp"
+#include "src/store/settings_json.hpp"
+#include "src/store/store.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace lumivane {
 namespace {

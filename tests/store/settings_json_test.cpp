@@ -1,4 +1,4 @@
-#include "store/settings_json.hpp"
+#include "src/store/settings_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "json/parse.hpp"
+#include "foundation/json/parse.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/store.hpp"
+#include "src/store/store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/temp_home.hpp"
-#include "store/data_file.hpp"
+#include "src/store/data_file.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,8 +1,8 @@
-#include "store/zone.hpp"
+#include "src/store/zone.hpp"
 
 #include <gtest/gtest.h>
 
-#include "json/parse.hpp"
+#include "foundation/json/parse.hpp"
 
 namespace lumivane {
 namespace {

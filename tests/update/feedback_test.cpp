@@ -1,6 +1,6 @@
 // Reviews and suggestions against the loopback service (the bytes of each body as received),
 // and the device identifier over the stand-in `ioreg` and the emulated Mac.
-#include "update/feedback.hpp"
+#include "src/update/feedback.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/mac/machine.hpp"
-#include "update/service.hpp"
+#include "tests/update/service.hpp"
 
 namespace lumivane::update {
 namespace {

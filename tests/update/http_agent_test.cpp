@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "common/temp_home.hpp"
-#include "update/service.hpp"
+#include "tests/common/temp_home.hpp"
+#include "tests/update/service.hpp"
 
 namespace lumivane::update {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "common/https_stub.hpp"
-#include "update/http_agent.hpp"
+#include "src/update/http_agent.hpp"
+#include "tests/common/https_stub.hpp"
 
 namespace lumivane::testing {
 

@@ -1,11 +1,11 @@
 // The update check against a loopback service: the request it sends, the statuses, the
 // manifests and bad bodies, and what each leaves in the pending update.
-#include "update/update_check.hpp"
+#include "src/update/update_check.hpp"
 
 #include <gtest/gtest.h>
 
-#include "update/manifest.hpp"
-#include "update/service.hpp"
+#include "src/update/manifest.hpp"
+#include "tests/update/service.hpp"
 
 namespace lumivane::update {
 namespace {

@@ -2,13 +2,13 @@
 // the same pending update.
 #include <gtest/gtest.h>
 
-#include "app/background_loop.hpp"
-#include "app/tray.hpp"
-#include "commands/dispatch.hpp"
-#include "common/calls.hpp"
-#include "runtime/events.hpp"
-#include "update/service.hpp"
-#include "update/update_check.hpp"
+#include "foundation/runtime/events.hpp"
+#include "src/app/background_loop.hpp"
+#include "src/app/tray.hpp"
+#include "src/commands/dispatch.hpp"
+#include "src/update/update_check.hpp"
+#include "tests/common/calls.hpp"
+#include "tests/update/service.hpp"
 
 namespace lumivane::update {
 namespace {

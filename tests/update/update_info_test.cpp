@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "update/update_check.hpp"
+#include "src/update/update_check.hpp"
 
 namespace lumivane::update {
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/invoke.hpp"
-#include "common/temp_home.hpp"
-#include "update/service.hpp"
+#include "tests/common/invoke.hpp"
+#include "tests/common/temp_home.hpp"
+#include "tests/update/service.hpp"
 
 namespace lumivane::update {
 namespace {

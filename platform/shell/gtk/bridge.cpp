@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "config/app_config.hpp"
-#include "json/parse.hpp"
-#include "json/writer.hpp"
+#include "foundation/json/parse.hpp"
+#include "foundation/json/writer.hpp"
 #include "platform/shell/gtk/app_impl.hpp"
 #include "platform/shell/gtk/gobject_ref.hpp"
 

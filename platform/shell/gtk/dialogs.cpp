@@ -1,5 +1,5 @@
 // Native open and save dialogs for the bridge.
-#include "json/writer.hpp"
+#include "foundation/json/writer.hpp"
 #include "platform/shell/gtk/app_impl.hpp"
 #include "platform/shell/gtk/gobject_ref.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/shell.hpp"
+#include "foundation/shell/shell.hpp"
 
 namespace lumivane::shell::gtk {
 

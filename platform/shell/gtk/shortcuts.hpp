@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/shell.hpp"
+#include "foundation/shell/shell.hpp"
 
 namespace lumivane::shell::gtk {
 

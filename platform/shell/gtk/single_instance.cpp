@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "support/home.hpp"
+#include "foundation/support/home.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {

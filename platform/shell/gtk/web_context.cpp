@@ -3,7 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "config/app_config.hpp"
-#include "json/writer.hpp"
+#include "foundation/json/writer.hpp"
 #include "platform/shell/gtk/app_impl.hpp"
 #include "platform/shell/gtk/assets.hpp"
 #include "platform/shell/gtk/gobject_ref.hpp"

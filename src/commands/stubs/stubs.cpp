@@ -1,4 +1,4 @@
-#include "commands/stubs/stubs.hpp"
+#include "src/commands/stubs/stubs.hpp"
 
 #include <array>
 #include <string>

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "commands/table.hpp"
+#include "src/commands/table.hpp"
 
 namespace lumivane::commands {
 

@@ -1,12 +1,12 @@
-#include "mac/displays/arrangement.hpp"
+#include "src/mac/displays/arrangement.hpp"
 
 #include <algorithm>
 
-#include "mac/displays/convert.hpp"
-#include "mac/displays/identities.hpp"
-#include "mac/displays/texts.hpp"
+#include "foundation/process/runner.hpp"
 #include "platform/mac/cg.hpp"
-#include "process/runner.hpp"
+#include "src/mac/displays/convert.hpp"
+#include "src/mac/displays/identities.hpp"
+#include "src/mac/displays/texts.hpp"
 
 namespace lumivane::displays {
 

@@ -1,10 +1,10 @@
-#include "mac/displays/commands.hpp"
+#include "src/mac/displays/commands.hpp"
 
-#include "commands/bind.hpp"
-#include "mac/displays/arrangement.hpp"
-#include "mac/displays/display_list.hpp"
-#include "mac/displays/identify.hpp"
-#include "mac/displays/monitor_list.hpp"
+#include "src/commands/bind.hpp"
+#include "src/mac/displays/arrangement.hpp"
+#include "src/mac/displays/display_list.hpp"
+#include "src/mac/displays/identify.hpp"
+#include "src/mac/displays/monitor_list.hpp"
 
 namespace lumivane::displays {
 namespace {

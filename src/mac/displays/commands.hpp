@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "commands/table.hpp"
+#include "src/commands/table.hpp"
 
 namespace lumivane::displays {
 

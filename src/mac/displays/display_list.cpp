@@ -1,15 +1,15 @@
-#include "mac/displays/display_list.hpp"
+#include "src/mac/displays/display_list.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "json/record.hpp"
-#include "mac/displays/convert.hpp"
+#include "foundation/json/record.hpp"
+#include "foundation/support/utf8.hpp"
 #include "platform/mac/cg.hpp"
-#include "store/store.hpp"
-#include "support/utf8.hpp"
+#include "src/mac/displays/convert.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane::displays {
 

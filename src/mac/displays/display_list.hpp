@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mac/displays/identities.hpp"
+#include "src/mac/displays/identities.hpp"
 
 namespace lumivane::displays {
 

@@ -1,14 +1,14 @@
-#include "mac/displays/identify.hpp"
+#include "src/mac/displays/identify.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <utility>
 
-#include "json/record.hpp"
-#include "json/writer.hpp"
-#include "mac/displays/texts.hpp"
-#include "support/threads.hpp"
+#include "foundation/json/record.hpp"
+#include "foundation/json/writer.hpp"
+#include "foundation/support/threads.hpp"
+#include "src/mac/displays/texts.hpp"
 
 namespace lumivane::displays {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mac/displays/display_list.hpp"
-#include "platform/shell/shell.hpp"
+#include "foundation/shell/shell.hpp"
+#include "src/mac/displays/display_list.hpp"
 
 namespace lumivane::displays {
 

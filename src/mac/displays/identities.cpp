@@ -1,12 +1,12 @@
-#include "mac/displays/identities.hpp"
+#include "src/mac/displays/identities.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <utility>
 
+#include "foundation/runtime/main_thread.hpp"
 #include "platform/mac/appkit.hpp"
 #include "platform/mac/cg.hpp"
-#include "runtime/main_thread.hpp"
 
 namespace lumivane::displays {
 

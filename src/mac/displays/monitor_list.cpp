@@ -1,9 +1,9 @@
-#include "mac/displays/monitor_list.hpp"
+#include "src/mac/displays/monitor_list.hpp"
 
 #include <algorithm>
 
-#include "json/record.hpp"
-#include "mac/displays/convert.hpp"
+#include "foundation/json/record.hpp"
+#include "src/mac/displays/convert.hpp"
 
 namespace lumivane::displays {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mac/displays/display_list.hpp"
-#include "mac/displays/identities.hpp"
+#include "src/mac/displays/display_list.hpp"
+#include "src/mac/displays/identities.hpp"
 
 namespace lumivane::displays {
 

@@ -1,4 +1,4 @@
-#include "mac/system/appearance.hpp"
+#include "src/mac/system/appearance.hpp"
 
 #include <locale.h>
 
@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "commands/bind.hpp"
-#include "mac/system/desktop_texts.hpp"
-#include "process/runner.hpp"
-#include "support/home.hpp"
-#include "support/utf8.hpp"
+#include "foundation/process/runner.hpp"
+#include "foundation/support/home.hpp"
+#include "foundation/support/utf8.hpp"
+#include "src/commands/bind.hpp"
+#include "src/mac/system/desktop_texts.hpp"
 
 namespace lumivane::system {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/table.hpp"
-#include "json/record.hpp"
+#include "foundation/json/record.hpp"
+#include "src/commands/table.hpp"
 
 namespace lumivane::system {
 

@@ -1,4 +1,4 @@
-#include "mac/system/keep_awake.hpp"
+#include "src/mac/system/keep_awake.hpp"
 
 #include <unistd.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "process/spawn.hpp"
-#include "support/os_error.hpp"
-#include "support/poisonable.hpp"
+#include "foundation/process/spawn.hpp"
+#include "foundation/support/os_error.hpp"
+#include "foundation/support/poisonable.hpp"
 
 namespace lumivane::system {
 namespace {

@@ -1,14 +1,14 @@
-#include "mac/system/power.hpp"
+#include "src/mac/system/power.hpp"
 
 #include <map>
 
-#include "mac/system/keep_awake.hpp"
-#include "mac/system/power_texts.hpp"
+#include "foundation/process/runner.hpp"
+#include "foundation/runtime/events.hpp"
 #include "platform/mac/ax.hpp"
-#include "process/runner.hpp"
-#include "runtime/events.hpp"
-#include "store/settings_commands.hpp"
-#include "store/store.hpp"
+#include "src/mac/system/keep_awake.hpp"
+#include "src/mac/system/power_texts.hpp"
+#include "src/store/settings_commands.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane::system {
 namespace {

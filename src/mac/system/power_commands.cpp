@@ -1,10 +1,10 @@
-#include "mac/system/power_commands.hpp"
+#include "src/mac/system/power_commands.hpp"
 
-#include "commands/bind.hpp"
-#include "json/record.hpp"
-#include "mac/system/power.hpp"
-#include "mac/system/system_info.hpp"
-#include "mac/system/wifi.hpp"
+#include "foundation/json/record.hpp"
+#include "src/commands/bind.hpp"
+#include "src/mac/system/power.hpp"
+#include "src/mac/system/system_info.hpp"
+#include "src/mac/system/wifi.hpp"
 
 namespace lumivane::system {
 namespace {

@@ -1,17 +1,17 @@
-#include "mac/system/scenarios.hpp"
+#include "src/mac/system/scenarios.hpp"
 
 #include <optional>
 #include <utility>
 
-#include "commands/bind.hpp"
-#include "json/record.hpp"
-#include "mac/system/appearance.hpp"
-#include "mac/system/keep_awake.hpp"
-#include "mac/system/scenario_texts.hpp"
-#include "mac/system/sound.hpp"
-#include "runtime/events.hpp"
-#include "store/settings_commands.hpp"
-#include "store/store.hpp"
+#include "foundation/json/record.hpp"
+#include "foundation/runtime/events.hpp"
+#include "src/commands/bind.hpp"
+#include "src/mac/system/appearance.hpp"
+#include "src/mac/system/keep_awake.hpp"
+#include "src/mac/system/scenario_texts.hpp"
+#include "src/mac/system/sound.hpp"
+#include "src/store/settings_commands.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane::system {
 namespace {

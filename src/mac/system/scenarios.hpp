@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/table.hpp"
-#include "store/settings.hpp"
+#include "src/commands/table.hpp"
+#include "src/store/settings.hpp"
 
 namespace lumivane::system {
 

@@ -1,12 +1,12 @@
-#include "mac/system/sound.hpp"
+#include "src/mac/system/sound.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <system_error>
 
-#include "mac/system/sound_texts.hpp"
 #include "platform/mac/coreaudio.hpp"
+#include "src/mac/system/sound_texts.hpp"
 
 namespace lumivane::system {
 namespace {

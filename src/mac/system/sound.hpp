@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/record.hpp"
+#include "foundation/json/record.hpp"
 
 namespace lumivane::system {
 

@@ -1,10 +1,10 @@
-#include "mac/system/sound_commands.hpp"
+#include "src/mac/system/sound_commands.hpp"
 
 #include <optional>
 #include <string>
 
-#include "commands/bind.hpp"
-#include "mac/system/sound.hpp"
+#include "src/commands/bind.hpp"
+#include "src/mac/system/sound.hpp"
 
 namespace lumivane::system {
 namespace {

@@ -1,12 +1,12 @@
-#include "mac/system/system_info.hpp"
+#include "src/mac/system/system_info.hpp"
 
 #include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <utility>
 
-#include "process/runner.hpp"
-#include "support/utf8.hpp"
+#include "foundation/process/runner.hpp"
+#include "foundation/support/utf8.hpp"
 
 namespace lumivane::system {
 namespace {

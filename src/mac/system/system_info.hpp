@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/record.hpp"
+#include "foundation/json/record.hpp"
 
 namespace lumivane::system {
 

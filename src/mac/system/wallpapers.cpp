@@ -1,14 +1,14 @@
-#include "mac/system/wallpapers.hpp"
+#include "src/mac/system/wallpapers.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <utility>
 
-#include "commands/bind.hpp"
-#include "mac/system/desktop_texts.hpp"
-#include "process/runner.hpp"
-#include "support/utf8.hpp"
+#include "foundation/process/runner.hpp"
+#include "foundation/support/utf8.hpp"
+#include "src/commands/bind.hpp"
+#include "src/mac/system/desktop_texts.hpp"
 
 namespace lumivane::system {
 namespace {

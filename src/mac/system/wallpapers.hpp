@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/table.hpp"
-#include "json/record.hpp"
-#include "mac/displays/display_list.hpp"
+#include "foundation/json/record.hpp"
+#include "src/commands/table.hpp"
+#include "src/mac/displays/display_list.hpp"
 
 namespace lumivane::system {
 

@@ -1,8 +1,8 @@
-#include "mac/system/wifi.hpp"
+#include "src/mac/system/wifi.hpp"
 
-#include "mac/system/power_texts.hpp"
-#include "process/runner.hpp"
-#include "support/utf8.hpp"
+#include "foundation/process/runner.hpp"
+#include "foundation/support/utf8.hpp"
+#include "src/mac/system/power_texts.hpp"
 
 namespace lumivane::system {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/record.hpp"
+#include "foundation/json/record.hpp"
 
 namespace lumivane::system {
 

@@ -1,10 +1,10 @@
-#include "mac/wm/commands.hpp"
+#include "src/mac/wm/commands.hpp"
 
-#include "commands/bind.hpp"
-#include "json/writer.hpp"
-#include "mac/wm/frontmost.hpp"
-#include "mac/wm/placement.hpp"
-#include "mac/wm/shortcuts.hpp"
+#include "foundation/json/writer.hpp"
+#include "src/commands/bind.hpp"
+#include "src/mac/wm/frontmost.hpp"
+#include "src/mac/wm/placement.hpp"
+#include "src/mac/wm/shortcuts.hpp"
 
 namespace lumivane::wm {
 namespace {

@@ -1,4 +1,4 @@
-#include "mac/wm/frontmost.hpp"
+#include "src/mac/wm/frontmost.hpp"
 
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <exception>
 #include <thread>
 
-#include "mac/wm/texts.hpp"
+#include "foundation/runtime/main_thread.hpp"
 #include "platform/mac/appkit.hpp"
-#include "runtime/main_thread.hpp"
+#include "src/mac/wm/texts.hpp"
 
 namespace lumivane::wm {
 namespace appkit = mac::appkit;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "support/poisonable.hpp"
+#include "foundation/support/poisonable.hpp"
 
 namespace lumivane::wm {
 

@@ -1,4 +1,4 @@
-#include "mac/wm/geometry.hpp"
+#include "src/mac/wm/geometry.hpp"
 
 namespace lumivane::wm {
 namespace {

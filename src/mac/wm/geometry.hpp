@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/zone.hpp"
+#include "src/store/zone.hpp"
 
 namespace lumivane::wm {
 

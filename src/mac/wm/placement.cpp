@@ -1,10 +1,10 @@
-#include "mac/wm/placement.hpp"
+#include "src/mac/wm/placement.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "mac/wm/texts.hpp"
-#include "store/store.hpp"
+#include "src/mac/wm/texts.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane::wm {
 namespace {

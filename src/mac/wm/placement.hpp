@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "mac/displays/monitor_list.hpp"
-#include "mac/wm/target.hpp"
-#include "store/zone.hpp"
+#include "src/mac/displays/monitor_list.hpp"
+#include "src/mac/wm/target.hpp"
+#include "src/store/zone.hpp"
 
 namespace lumivane::wm {
 

@@ -1,4 +1,4 @@
-#include "mac/wm/shortcuts.hpp"
+#include "src/mac/wm/shortcuts.hpp"
 
 #include <condition_variable>
 #include <cstdio>
@@ -10,15 +10,15 @@
 #include <thread>
 #include <utility>
 
-#include "json/record.hpp"
-#include "json/writer.hpp"
-#include "mac/system/scenarios.hpp"
-#include "mac/system/sound.hpp"
-#include "mac/wm/frontmost.hpp"
-#include "mac/wm/placement.hpp"
-#include "runtime/events.hpp"
-#include "store/store.hpp"
-#include "support/utf8.hpp"
+#include "foundation/json/record.hpp"
+#include "foundation/json/writer.hpp"
+#include "foundation/runtime/events.hpp"
+#include "foundation/support/utf8.hpp"
+#include "src/mac/system/scenarios.hpp"
+#include "src/mac/system/sound.hpp"
+#include "src/mac/wm/frontmost.hpp"
+#include "src/mac/wm/placement.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane::wm {
 namespace {

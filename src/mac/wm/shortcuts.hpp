@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "mac/wm/window_actions.hpp"
-#include "platform/shell/shell.hpp"
-#include "store/settings.hpp"
-#include "support/poisonable.hpp"
+#include "foundation/shell/shell.hpp"
+#include "foundation/support/poisonable.hpp"
+#include "src/mac/wm/window_actions.hpp"
+#include "src/store/settings.hpp"
 
 namespace lumivane {
 

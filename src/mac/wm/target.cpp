@@ -1,9 +1,9 @@
-#include "mac/wm/target.hpp"
+#include "src/mac/wm/target.hpp"
 
 #include <cstdint>
 
-#include "mac/wm/frontmost.hpp"
-#include "mac/wm/texts.hpp"
+#include "src/mac/wm/frontmost.hpp"
+#include "src/mac/wm/texts.hpp"
 
 namespace lumivane::wm {
 namespace ax = mac::ax;

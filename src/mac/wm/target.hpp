@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "mac/displays/monitor_list.hpp"
-#include "mac/wm/geometry.hpp"
 #include "platform/mac/ax.hpp"
+#include "src/mac/displays/monitor_list.hpp"
+#include "src/mac/wm/geometry.hpp"
 
 namespace lumivane::wm {
 

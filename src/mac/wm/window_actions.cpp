@@ -1,4 +1,4 @@
-#include "mac/wm/window_actions.hpp"
+#include "src/mac/wm/window_actions.hpp"
 
 #include <array>
 #include <utility>

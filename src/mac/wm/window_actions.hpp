@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "store/zone.hpp"
+#include "src/store/zone.hpp"
 
 namespace lumivane::wm {
 

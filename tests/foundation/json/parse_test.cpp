@@ -1,11 +1,11 @@
-#include "json/parse.hpp"
+#include "foundation/json/parse.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "json/text_reader.hpp"
+#include "foundation/json/text_reader.hpp"
 
 namespace lumivane::json {
 namespace {

@@ -1,4 +1,4 @@
-#include "json/record.hpp"
+#include "foundation/json/record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "json/parse.hpp"
-#include "json/record_read.hpp"
+#include "foundation/json/parse.hpp"
+#include "foundation/json/record_read.hpp"
 
 namespace lumivane::json {
 namespace {

@@ -1,11 +1,11 @@
-#include "json/value.hpp"
+#include "foundation/json/value.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "json/messages.hpp"
-#include "json/parse.hpp"
+#include "foundation/json/messages.hpp"
+#include "foundation/json/parse.hpp"
 
 namespace lumivane::json {
 namespace {

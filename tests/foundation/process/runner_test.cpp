@@ -1,4 +1,4 @@
-#include "process/runner.hpp"
+#include "foundation/process/runner.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "process/spawn.hpp"
+#include "foundation/process/spawn.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,5 +1,5 @@
 // The main-thread runner and the process-wide application handle.
-#include "runtime/main_thread.hpp"
+#include "foundation/runtime/main_thread.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/home.hpp"
+#include "foundation/support/home.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/temp_home.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace lumivane {
 namespace {

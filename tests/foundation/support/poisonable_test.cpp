@@ -1,4 +1,4 @@
-#include "support/poisonable.hpp"
+#include "foundation/support/poisonable.hpp"
 
 #include <gtest/gtest.h>
 

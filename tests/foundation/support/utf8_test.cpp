@@ -1,4 +1,4 @@
-#include "support/utf8.hpp"
+#include "foundation/support/utf8.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The primary display over emulated arrangements and faults, and display sleep through pmset.
-#include "mac/displays/arrangement.hpp"
+#include "src/mac/displays/arrangement.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "emulated_displays.hpp"
-#include "mac/displays/display_list.hpp"
 #include "platform/mac/machine.hpp"
+#include "src/mac/displays/display_list.hpp"
+#include "tests/mac/displays/emulated_displays.hpp"
 
 namespace lumivane::displays {
 namespace {

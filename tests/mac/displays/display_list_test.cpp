@@ -1,12 +1,12 @@
 // The display list: vendor table, model, size, refresh, order, numbers and aliases.
-#include "mac/displays/display_list.hpp"
+#include "src/mac/displays/display_list.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "emulated_displays.hpp"
-#include "json/writer.hpp"
+#include "foundation/json/writer.hpp"
+#include "tests/mac/displays/emulated_displays.hpp"
 
 namespace lumivane::displays {
 namespace {

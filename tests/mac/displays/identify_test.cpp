@@ -1,6 +1,6 @@
 // Identification overlays: the card's geometry, the script each overlay is given, and the windows
 // identify_displays asks the fake shell for, through the real dispatcher.
-#include "mac/displays/identify.hpp"
+#include "src/mac/displays/identify.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/dispatch.hpp"
-#include "common/calls.hpp"
-#include "emulated_displays.hpp"
+#include "foundation/runtime/main_thread.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "runtime/main_thread.hpp"
-#include "store/store.hpp"
+#include "src/commands/dispatch.hpp"
+#include "src/store/store.hpp"
+#include "tests/common/calls.hpp"
+#include "tests/mac/displays/emulated_displays.hpp"
 
 namespace lumivane::displays {
 namespace {

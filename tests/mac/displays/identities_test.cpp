@@ -1,5 +1,5 @@
 // Display identities: identifiers, the screen match, the flip into the top-left space.
-#include "mac/displays/identities.hpp"
+#include "src/mac/displays/identities.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "emulated_displays.hpp"
+#include "tests/mac/displays/emulated_displays.hpp"
 
 namespace lumivane::displays {
 namespace {

@@ -1,6 +1,6 @@
 // list_displays and list_monitors through the real dispatcher, as lumivane-invoke runs them:
 // their main thread answers AppKit, so names and work areas come from the screens.
-#include "common/invoke.hpp"
+#include "tests/common/invoke.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_home.hpp"
 #include "platform/mac/machine.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The monitor list: bounds truncated, work areas rounded, CoreGraphics order, the display
 // list's numbers and labels.
-#include "mac/displays/monitor_list.hpp"
+#include "src/mac/displays/monitor_list.hpp"
 
 #include <gtest/gtest.h>
 
-#include "emulated_displays.hpp"
-#include "store/store.hpp"
+#include "src/store/store.hpp"
+#include "tests/mac/displays/emulated_displays.hpp"
 
 namespace lumivane::displays {
 namespace {

@@ -1,6 +1,6 @@
 // The appearance preferences over the emulated Mac's preference store, through the stand-in
 // `defaults`, `killall` and `osascript` the program runs.
-#include "mac/system/appearance.hpp"
+#include "src/mac/system/appearance.hpp"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_home.hpp"
-#include "json/parse.hpp"
+#include "foundation/json/parse.hpp"
+#include "foundation/process/runner.hpp"
 #include "platform/mac/machine.hpp"
-#include "process/runner.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace lumivane::system {
 namespace {

@@ -1,7 +1,7 @@
 // The power, Trash, Finder and Dock, permission and Wi-Fi commands through lumivane-invoke: one
 // table from a command to the stand-in tools' runs and the answer, and keep-awake without
 // `caffeinate`.
-#include "common/invoke.hpp"
+#include "tests/common/invoke.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_home.hpp"
 #include "platform/mac/machine.hpp"
-#include "tool_runs.hpp"
+#include "tests/common/temp_home.hpp"
+#include "tests/mac/system/tool_runs.hpp"
 
 namespace lumivane {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/invoke.hpp"
-#include "common/temp_home.hpp"
 #include "platform/mac/machine.hpp"
-#include "tool_runs.hpp"
+#include "tests/common/invoke.hpp"
+#include "tests/common/temp_home.hpp"
+#include "tests/mac/system/tool_runs.hpp"
 
 namespace lumivane {
 namespace {

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "common/invoke.hpp"
-#include "common/temp_home.hpp"
 #include "platform/mac/machine.hpp"
+#include "tests/common/invoke.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace {
 

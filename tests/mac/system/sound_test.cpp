@@ -1,5 +1,5 @@
 // The sound layer over emulated sets of devices: what it lists, what it writes, what it says.
-#include "mac/system/sound.hpp"
+#include "src/mac/system/sound.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/record.hpp"
+#include "foundation/json/record.hpp"
 #include "platform/mac/coreaudio.hpp"
 #include "platform/mac/machine.hpp"
 

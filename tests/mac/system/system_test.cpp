@@ -18,16 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "mac/system/keep_awake.hpp"
-#include "mac/system/power.hpp"
-#include "mac/system/scenarios.hpp"
-#include "mac/system/system_info.hpp"
-#include "mac/system/wifi.hpp"
 #include "platform/mac/machine.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "store/data_file.hpp"
-#include "store/settings_commands.hpp"
-#include "store/store.hpp"
+#include "src/mac/system/keep_awake.hpp"
+#include "src/mac/system/power.hpp"
+#include "src/mac/system/scenarios.hpp"
+#include "src/mac/system/system_info.hpp"
+#include "src/mac/system/wifi.hpp"
+#include "src/store/data_file.hpp"
+#include "src/store/settings_commands.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane::system {
 namespace {

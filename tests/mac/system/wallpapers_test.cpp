@@ -1,7 +1,7 @@
 // The desktop pictures: the pairing and the AppleScript string alone, then list_wallpapers and
 // set_wallpaper through the real dispatcher (lumivane-invoke, whose main thread answers AppKit),
 // over the emulated Mac's displays and its System Events.
-#include "mac/system/wallpapers.hpp"
+#include "src/mac/system/wallpapers.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "common/invoke.hpp"
-#include "common/temp_home.hpp"
-#include "mac/displays/emulated_displays.hpp"
 #include "platform/mac/machine.hpp"
+#include "tests/common/invoke.hpp"
+#include "tests/common/temp_home.hpp"
+#include "tests/mac/displays/emulated_displays.hpp"
 
 namespace lumivane::system {
 namespace {

@@ -1,10 +1,10 @@
-#include "fixture.hpp"
+#include "tests/mac/wm/fixture.hpp"
 
 #include <unistd.h>
 
+#include "foundation/runtime/main_thread.hpp"
 #include "platform/mac/ax.hpp"
-#include "runtime/main_thread.hpp"
-#include "store/store.hpp"
+#include "src/store/store.hpp"
 
 namespace lumivane::wm::testing {
 

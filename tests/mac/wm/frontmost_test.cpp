@@ -1,6 +1,6 @@
 // Hiding the other applications and remembering the last frontmost one, against the emulated
 // Mac through the fake shell's main thread.
-#include "mac/wm/frontmost.hpp"
+#include "src/mac/wm/frontmost.hpp"
 
 #include <unistd.h>
 
@@ -8,10 +8,10 @@
 #include <future>
 #include <thread>
 
-#include "fixture.hpp"
-#include "mac/wm/texts.hpp"
+#include "foundation/runtime/main_thread.hpp"
 #include "platform/mac/appkit.hpp"
-#include "runtime/main_thread.hpp"
+#include "src/mac/wm/texts.hpp"
+#include "tests/mac/wm/fixture.hpp"
 
 namespace lumivane::wm {
 namespace {

@@ -1,5 +1,5 @@
 // The window commands and the shortcut list through lumivane-invoke, as the interface calls them.
-#include "common/invoke.hpp"
+#include "tests/common/invoke.hpp"
 
 #include <gtest/gtest.h>
 

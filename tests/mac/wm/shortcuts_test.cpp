@@ -1,11 +1,11 @@
 // The shortcut table, its registration through the fake shell and the dispatch of presses.
-#include "mac/wm/shortcuts.hpp"
+#include "src/mac/wm/shortcuts.hpp"
 
 #include <algorithm>
 #include <thread>
 
-#include "fixture.hpp"
-#include "store/store.hpp"
+#include "src/store/store.hpp"
+#include "tests/mac/wm/fixture.hpp"
 
 namespace lumivane::wm {
 namespace {

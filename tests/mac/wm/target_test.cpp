@@ -1,15 +1,15 @@
 // The target window and the placements against the emulated Mac, with injected faults; every
 // case ends with no Accessibility object left alive (checked by the fixture).
-#include "mac/wm/target.hpp"
+#include "src/mac/wm/target.hpp"
 
 #include <unistd.h>
 
 #include <string>
 
-#include "fixture.hpp"
-#include "mac/wm/frontmost.hpp"
-#include "mac/wm/placement.hpp"
-#include "mac/wm/texts.hpp"
+#include "src/mac/wm/frontmost.hpp"
+#include "src/mac/wm/placement.hpp"
+#include "src/mac/wm/texts.hpp"
+#include "tests/mac/wm/fixture.hpp"
 
 namespace lumivane::wm {
 namespace {

@@ -1,5 +1,5 @@
 // The table of window actions: the glyphs the menu shows, derived from each row's keys.
-#include "mac/wm/window_actions.hpp"
+#include "src/mac/wm/window_actions.hpp"
 
 #include <gtest/gtest.h>
 

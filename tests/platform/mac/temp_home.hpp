@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "common/temp_home.hpp"
 #include "platform/mac/machine.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace lumivane::mac::testing {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/app_config.hpp"
-#include "json/writer.hpp"
+#include "foundation/json/writer.hpp"
 #include "platform/shell/gtk/gtk_app.hpp"
 
 namespace {

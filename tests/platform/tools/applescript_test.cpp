@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "fixture.hpp"
+#include "tests/platform/tools/fixture.hpp"
 
 namespace lumivane::tools::applescript {
 namespace {

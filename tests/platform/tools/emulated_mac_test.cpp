@@ -1,7 +1,7 @@
 #include <sstream>
 
-#include "fixture.hpp"
-#include "json/parse.hpp"
+#include "foundation/json/parse.hpp"
+#include "tests/platform/tools/fixture.hpp"
 
 namespace lumivane::tools {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_home.hpp"
+#include "foundation/process/runner.hpp"
+#include "foundation/process/spawn.hpp"
 #include "platform/mac/machine.hpp"
-#include "process/runner.hpp"
-#include "process/spawn.hpp"
+#include "tests/common/temp_home.hpp"
 
 namespace lumivane::tools {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "fixture.hpp"
+#include "tests/platform/tools/fixture.hpp"
 
 namespace lumivane::tools {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "json/parse.hpp"
-#include "json/writer.hpp"
-#include "store/settings_json.hpp"
+#include "foundation/json/parse.hpp"
+#include "foundation/json/writer.hpp"
+#include "src/store/settings_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

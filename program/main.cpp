@@ -1,15 +1,15 @@
 // The program's composition root: the GTK shell underneath, the emulated Mac attached once the
 // instance is known to go on running (a second launch ends inside the build).
-#include "app/program_main.hpp"
 #include "platform/mac/attach.hpp"
 #include "platform/shell/gtk/gtk_app.hpp"
+#include "src/app/program_main.hpp"
 
 #ifdef LUMIVANE_AUTOMATION
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-#include "update/http_agent.hpp"
+#include "src/update/http_agent.hpp"
 
 namespace {
 

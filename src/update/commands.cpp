@@ -1,4 +1,4 @@
-#include "src/update/update_commands.hpp"
+#include "src/update/commands.hpp"
 
 #include "foundation/process/spawn.hpp"
 #include "src/commands/bind.hpp"

@@ -1,4 +1,4 @@
-#include "src/mac/system/appearance.hpp"
+#include "src/mac/desktop/appearance.hpp"
 
 #include <locale.h>
 
@@ -14,10 +14,9 @@
 #include "foundation/process/runner.hpp"
 #include "foundation/support/home.hpp"
 #include "foundation/support/utf8.hpp"
-#include "src/commands/bind.hpp"
-#include "src/mac/system/desktop_texts.hpp"
+#include "src/mac/desktop/texts.hpp"
 
-namespace lumivane::system {
+namespace lumivane::desktop {
 namespace {
 
 constexpr std::string_view global_domain = "NSGlobalDomain";
@@ -371,19 +370,6 @@ std::expected<std::string_view, std::string> make_change(const Setting& setting,
   return setting.restart;
 }
 
-AppearanceState get_appearance() { return read_appearance(); }
-
-std::expected<AppearanceChange, std::string> set_appearance_command(std::string key,
-                                                                    nlohmann::json value) {
-  return set_appearance(key, value);
-}
-
-constexpr commands::Row rows[] = {
-    commands::Row{"get_appearance", commands::Kind::task, commands::bind<&get_appearance>},
-    commands::Row{"set_appearance", commands::Kind::task,
-                  commands::bind<&set_appearance_command, "key", "value">},
-};
-
 }  // namespace
 
 std::expected<AppearanceChange, std::string> set_appearance(std::string_view key,
@@ -403,6 +389,4 @@ std::expected<AppearanceChange, std::string> set_appearance(std::string_view key
   return AppearanceChange{.appearance = read_appearance(), .restart_explorer = false};
 }
 
-std::span<const commands::Row> appearance_rows() { return rows; }
-
-}  // namespace lumivane::system
+}  // namespace lumivane::desktop

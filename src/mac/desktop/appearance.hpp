@@ -8,14 +8,12 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "foundation/json/record.hpp"
-#include "src/commands/table.hpp"
 
-namespace lumivane::system {
+namespace lumivane::desktop {
 
 // Hot-corner action codes; 1 where a corner is not set.
 struct HotCorners {
@@ -135,7 +133,4 @@ std::expected<AppearanceChange, std::string> set_appearance(std::string_view key
                                                             const nlohmann::json& value,
                                                             Pause pause = &sleep_for);
 
-// get_appearance and set_appearance.
-std::span<const commands::Row> appearance_rows();
-
-}  // namespace lumivane::system
+}  // namespace lumivane::desktop

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace lumivane::system::texts {
+namespace lumivane::desktop::texts {
 
 inline constexpr std::string_view unknown_setting = "Réglage inconnu : ";
 inline constexpr std::string_view boolean_expected = "Valeur vrai/faux attendue";
@@ -17,4 +17,4 @@ inline constexpr std::string_view action_expected = "Action attendue";
 inline constexpr std::string_view image_not_found = "Image introuvable";
 inline constexpr std::string_view screen_not_found = "Écran introuvable";
 
-}  // namespace lumivane::system::texts
+}  // namespace lumivane::desktop::texts

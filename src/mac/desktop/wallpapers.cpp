@@ -1,4 +1,4 @@
-#include "src/mac/system/wallpapers.hpp"
+#include "src/mac/desktop/wallpapers.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,10 +7,9 @@
 
 #include "foundation/process/runner.hpp"
 #include "foundation/support/utf8.hpp"
-#include "src/commands/bind.hpp"
-#include "src/mac/system/desktop_texts.hpp"
+#include "src/mac/desktop/texts.hpp"
 
-namespace lumivane::system {
+namespace lumivane::desktop {
 namespace {
 
 constexpr std::string_view get_pictures =
@@ -20,23 +19,6 @@ std::int32_t to_i32(std::uint32_t value) {
   return static_cast<std::int32_t>(
       std::min<std::uint32_t>(value, std::numeric_limits<std::int32_t>::max()));
 }
-
-commands::Outcome answer(std::expected<std::vector<Wallpaper>, std::string> list) {
-  if (!list) return std::unexpected(std::move(list.error()));
-  return json::to_text(*list);
-}
-
-commands::Outcome list_wallpapers() { return answer(read_wallpapers()); }
-
-commands::Outcome set_wallpaper_command(std::string path, std::optional<std::string> monitor_id) {
-  return answer(set_wallpaper(monitor_id, path));
-}
-
-constexpr commands::Row rows[] = {
-    commands::Row{"list_wallpapers", commands::Kind::task, commands::bind<&list_wallpapers>},
-    commands::Row{"set_wallpaper", commands::Kind::task,
-                  commands::bind<&set_wallpaper_command, "path", "monitorId">},
-};
 
 }  // namespace
 
@@ -105,6 +87,4 @@ std::expected<std::vector<Wallpaper>, std::string> set_wallpaper(
   return read_wallpapers();
 }
 
-std::span<const commands::Row> wallpaper_rows() { return rows; }
-
-}  // namespace lumivane::system
+}  // namespace lumivane::desktop

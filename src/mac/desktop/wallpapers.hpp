@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "foundation/json/record.hpp"
-#include "src/commands/table.hpp"
 #include "src/mac/displays/display_list.hpp"
 
-namespace lumivane::system {
+namespace lumivane::desktop {
 
 struct Wallpaper {
   std::string monitor_id;
@@ -48,7 +47,4 @@ std::expected<std::vector<Wallpaper>, std::string> read_wallpapers();
 std::expected<std::vector<Wallpaper>, std::string> set_wallpaper(
     const std::optional<std::string>& monitor_id, const std::string& path);
 
-// list_wallpapers and set_wallpaper.
-std::span<const commands::Row> wallpaper_rows();
-
-}  // namespace lumivane::system
+}  // namespace lumivane::desktop

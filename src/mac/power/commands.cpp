@@ -1,12 +1,12 @@
-#include "src/mac/system/power_commands.hpp"
+#include "src/mac/power/commands.hpp"
 
 #include "foundation/json/record.hpp"
 #include "src/commands/bind.hpp"
-#include "src/mac/system/power.hpp"
-#include "src/mac/system/system_info.hpp"
-#include "src/mac/system/wifi.hpp"
+#include "src/mac/power/power.hpp"
+#include "src/mac/power/system_info.hpp"
+#include "src/mac/power/wifi.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 namespace {
 
 using commands::bind;
@@ -41,6 +41,6 @@ constexpr Row rows[] = {
 
 }  // namespace
 
-std::span<const Row> power_rows() { return rows; }
+std::span<const Row> command_rows() { return rows; }
 
-}  // namespace lumivane::system
+}  // namespace lumivane::power

@@ -6,8 +6,8 @@
 
 #include "src/commands/table.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 
-std::span<const commands::Row> power_rows();
+std::span<const commands::Row> command_rows();
 
-}  // namespace lumivane::system
+}  // namespace lumivane::power

@@ -1,4 +1,4 @@
-#include "src/mac/system/keep_awake.hpp"
+#include "src/mac/power/keep_awake.hpp"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include "foundation/support/os_error.hpp"
 #include "foundation/support/poisonable.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 namespace {
 
 // Never destroyed: a detached thread may still switch keep-awake while the process ends.
@@ -48,4 +48,4 @@ std::optional<pid_t> keep_awake_child() {
   return child->pid();
 }
 
-}  // namespace lumivane::system
+}  // namespace lumivane::power

@@ -1,16 +1,16 @@
-#include "src/mac/system/power.hpp"
+#include "src/mac/power/power.hpp"
 
 #include <map>
 
 #include "foundation/process/runner.hpp"
 #include "foundation/runtime/events.hpp"
 #include "platform/mac/ax.hpp"
-#include "src/mac/system/keep_awake.hpp"
-#include "src/mac/system/power_texts.hpp"
+#include "src/mac/power/keep_awake.hpp"
+#include "src/mac/power/texts.hpp"
 #include "src/store/settings_commands.hpp"
 #include "src/store/store.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 namespace {
 
 constexpr std::string_view kLockScript =
@@ -78,4 +78,4 @@ std::expected<void, std::string> open_settings(const std::string& pane) {
   return done(run_program("open", {settings_url(pane)}));
 }
 
-}  // namespace lumivane::system
+}  // namespace lumivane::power

@@ -8,7 +8,7 @@
 
 #include "foundation/shell/shell.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 
 // Switches keep-awake and stores `power.keepAwake` := on in one settings turn (also when
 // caffeinate did not start), then announces "settings-changed".
@@ -33,4 +33,4 @@ std::string settings_url(std::string_view pane);
 // Opens that address with `open`, waiting for it; the runner's failure text.
 std::expected<void, std::string> open_settings(const std::string& pane);
 
-}  // namespace lumivane::system
+}  // namespace lumivane::power

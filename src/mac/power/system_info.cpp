@@ -1,4 +1,4 @@
-#include "src/mac/system/system_info.hpp"
+#include "src/mac/power/system_info.hpp"
 
 #include <charconv>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "foundation/process/runner.hpp"
 #include "foundation/support/utf8.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 namespace {
 
 constexpr std::pair<std::uint32_t, std::string_view> kReleases[] = {
@@ -61,4 +61,4 @@ SystemInfo system_info() {
   return info;
 }
 
-}  // namespace lumivane::system
+}  // namespace lumivane::power

@@ -7,7 +7,7 @@
 
 #include "foundation/json/record.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 
 struct SystemInfo {
   std::string os;       // "macOS" and the release name, when the major version has one
@@ -33,4 +33,4 @@ std::string os_name(std::string_view product_version);
 // falls back to USER). Never fails.
 SystemInfo system_info();
 
-}  // namespace lumivane::system
+}  // namespace lumivane::power

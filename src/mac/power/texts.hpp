@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-namespace lumivane::system::texts {
+namespace lumivane::power::texts {
 
 inline constexpr std::string_view unknown_action = "Action inconnue : ";
 inline constexpr std::string_view only_wifi = "Seul le Wi-Fi se règle depuis Lumivane sur Mac";
 inline constexpr std::string_view no_wifi = "Pas de Wi-Fi sur ce Mac";
 
-}  // namespace lumivane::system::texts
+}  // namespace lumivane::power::texts

@@ -1,10 +1,10 @@
-#include "src/mac/system/wifi.hpp"
+#include "src/mac/power/wifi.hpp"
 
 #include "foundation/process/runner.hpp"
 #include "foundation/support/utf8.hpp"
-#include "src/mac/system/power_texts.hpp"
+#include "src/mac/power/texts.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 
 std::optional<std::string> wifi_device_in(std::string_view listing) {
   constexpr std::string_view device_lead = "Device: ";
@@ -50,4 +50,4 @@ std::expected<std::vector<Radio>, std::string> set_radio(const std::string& kind
   return read_radios();
 }
 
-}  // namespace lumivane::system
+}  // namespace lumivane::power

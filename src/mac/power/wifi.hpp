@@ -9,7 +9,7 @@
 
 #include "foundation/json/record.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 
 struct Radio {
   std::string kind = "wifi";
@@ -35,4 +35,4 @@ std::vector<Radio> read_radios();
 // Only "wifi"; switches its power and answers the list read afterwards.
 std::expected<std::vector<Radio>, std::string> set_radio(const std::string& kind, bool on);
 
-}  // namespace lumivane::system
+}  // namespace lumivane::power

@@ -2,15 +2,13 @@
 #pragma once
 
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "src/commands/table.hpp"
 #include "src/store/settings.hpp"
 
-namespace lumivane::system {
+namespace lumivane::scenarios {
 
 // Applies dark mode, the default output, its volume and keep-awake, in that order, each step
 // whatever the others did; answers one French text per failed action ("Thème : …"), empty when
@@ -22,7 +20,4 @@ std::vector<std::string> apply_scenario_actions(const Scenario& scenario);
 // the actions run.
 std::expected<std::vector<std::string>, std::string> apply_stored_scenario(std::string_view id);
 
-// run_scenario.
-std::span<const commands::Row> scenario_rows();
-
-}  // namespace lumivane::system
+}  // namespace lumivane::scenarios

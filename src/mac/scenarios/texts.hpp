@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace lumivane::system::scenario_texts {
+namespace lumivane::scenarios::texts {
 
 inline constexpr std::string_view dark_mode = "Thème";
 inline constexpr std::string_view audio_output = "Sortie audio";
@@ -13,4 +13,4 @@ inline constexpr std::string_view volume = "Volume";
 inline constexpr std::string_view joiner = " : ";
 inline constexpr std::string_view not_found = "Scénario introuvable";
 
-}  // namespace lumivane::system::scenario_texts
+}  // namespace lumivane::scenarios::texts

@@ -1,12 +1,12 @@
-#include "src/mac/system/sound_commands.hpp"
+#include "src/mac/sound/commands.hpp"
 
 #include <optional>
 #include <string>
 
 #include "src/commands/bind.hpp"
-#include "src/mac/system/sound.hpp"
+#include "src/mac/sound/sound.hpp"
 
-namespace lumivane::system {
+namespace lumivane::sound {
 namespace {
 
 using commands::bind;
@@ -52,6 +52,6 @@ constexpr Row rows[] = {
 
 }  // namespace
 
-std::span<const Row> sound_rows() { return rows; }
+std::span<const Row> command_rows() { return rows; }
 
-}  // namespace lumivane::system
+}  // namespace lumivane::sound

@@ -6,8 +6,8 @@
 
 #include "src/commands/table.hpp"
 
-namespace lumivane::system {
+namespace lumivane::sound {
 
-std::span<const commands::Row> sound_rows();
+std::span<const commands::Row> command_rows();
 
-}  // namespace lumivane::system
+}  // namespace lumivane::sound

@@ -1,4 +1,4 @@
-#include "src/mac/system/sound.hpp"
+#include "src/mac/sound/sound.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "platform/mac/coreaudio.hpp"
-#include "src/mac/system/sound_texts.hpp"
+#include "src/mac/sound/texts.hpp"
 
-namespace lumivane::system {
+namespace lumivane::sound {
 namespace {
 
 namespace ca = mac::coreaudio;
@@ -62,7 +62,7 @@ std::string device_name(DeviceId device) {
   if (name && *name) {
     if (auto text = (*name)->text()) return std::move(*text);
   }
-  return std::string(sound_texts::unnamed_device) + std::to_string(device);
+  return std::string(texts::unnamed_device) + std::to_string(device);
 }
 
 AudioDevice entry(DeviceId device, const std::string& name, Scope scope, DeviceId default_id) {
@@ -130,7 +130,7 @@ std::expected<void, std::string> set_device_volume(DeviceId device, Scope scope,
     }
   }
   if (written) return {};
-  return std::unexpected(std::string(sound_texts::volume_on_device));
+  return std::unexpected(std::string(texts::volume_on_device));
 }
 
 std::expected<void, std::string> set_device_mute(DeviceId device, Scope scope, bool muted) {
@@ -141,7 +141,7 @@ std::expected<void, std::string> set_device_mute(DeviceId device, Scope scope, b
   if (scope == Scope::input) {
     return set_device_volume(device, scope, muted ? 0.0f : unmuted_input_volume);
   }
-  return std::unexpected(std::string(sound_texts::mute_unavailable));
+  return std::unexpected(std::string(texts::mute_unavailable));
 }
 
 std::expected<DeviceId, std::string> parse_device_id(std::string_view text) {
@@ -151,7 +151,7 @@ std::expected<DeviceId, std::string> parse_device_id(std::string_view text) {
   // from_chars takes digits only (no sign, no space) and refuses an overflow.
   auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || stop != end) {
-    return std::unexpected(std::string(sound_texts::unknown_device));
+    return std::unexpected(std::string(texts::unknown_device));
   }
   return value;
 }
@@ -167,7 +167,7 @@ std::expected<void, std::string> set_default_device(std::string_view id) {
   const ca::PropertyAddress address{default_selector(device_scope(*device)), ca::scope::global,
                                     ca::element_main};
   if (ca::set_u32(ca::system_object, address, *device) != ca::status::ok) {
-    return std::unexpected(std::string(sound_texts::default_refused));
+    return std::unexpected(std::string(texts::default_refused));
   }
   return {};
 }
@@ -195,4 +195,4 @@ std::expected<bool, std::string> toggle_default_input_mute() {
   return muted;
 }
 
-}  // namespace lumivane::system
+}  // namespace lumivane::sound

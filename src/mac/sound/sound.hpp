@@ -12,7 +12,7 @@
 
 #include "foundation/json/record.hpp"
 
-namespace lumivane::system {
+namespace lumivane::sound {
 
 using DeviceId = std::uint32_t;
 
@@ -84,4 +84,4 @@ std::expected<void, std::string> set_volume(std::optional<std::string_view> id, 
 // muted state or the French failure text.
 std::expected<bool, std::string> toggle_default_input_mute();
 
-}  // namespace lumivane::system
+}  // namespace lumivane::sound

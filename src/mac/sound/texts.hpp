@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace lumivane::system::sound_texts {
+namespace lumivane::sound::texts {
 
 inline constexpr std::string_view volume_on_device =
     "Le volume de cet appareil se règle sur l'appareil lui-même";
@@ -13,4 +13,4 @@ inline constexpr std::string_view default_refused = "macOS a refusé de changer 
 // Followed by the decimal id, for a device whose name cannot be read.
 inline constexpr std::string_view unnamed_device = "Appareil ";
 
-}  // namespace lumivane::system::sound_texts
+}  // namespace lumivane::sound::texts

@@ -1,6 +1,6 @@
 // The appearance preferences over the emulated Mac's preference store, through the stand-in
 // `defaults`, `killall` and `osascript` the program runs.
-#include "src/mac/system/appearance.hpp"
+#include "src/mac/desktop/appearance.hpp"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -21,7 +21,7 @@
 #include "platform/mac/machine.hpp"
 #include "tests/common/temp_home.hpp"
 
-namespace lumivane::system {
+namespace lumivane::desktop {
 namespace {
 
 namespace machine = mac::machine;
@@ -615,4 +615,4 @@ TEST_F(Appearance, KillallFailingOrNothingToDeleteStillSucceeds) {
 }
 
 }  // namespace
-}  // namespace lumivane::system
+}  // namespace lumivane::desktop

@@ -1,7 +1,7 @@
 // The desktop pictures: the pairing and the AppleScript string alone, then list_wallpapers and
 // set_wallpaper through the real dispatcher (lumivane-invoke, whose main thread answers AppKit),
 // over the emulated Mac's displays and its System Events.
-#include "src/mac/system/wallpapers.hpp"
+#include "src/mac/desktop/wallpapers.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,7 +17,7 @@
 #include "tests/common/temp_home.hpp"
 #include "tests/mac/displays/emulated_displays.hpp"
 
-namespace lumivane::system {
+namespace lumivane::desktop {
 namespace {
 
 namespace machine = mac::machine;
@@ -248,4 +248,4 @@ TEST_F(Wallpapers, SystemEventsRefusedAnswersTheAutomationGuidance) {
 }
 
 }  // namespace
-}  // namespace lumivane::system
+}  // namespace lumivane::desktop

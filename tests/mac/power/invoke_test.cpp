@@ -14,7 +14,7 @@
 
 #include "platform/mac/machine.hpp"
 #include "tests/common/temp_home.hpp"
-#include "tests/mac/system/tool_runs.hpp"
+#include "tests/common/tool_runs.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,5 +1,7 @@
 // Keep-awake's one slot, system information and the Wi-Fi readers, in process, with the
 // stand-in tools beside the test program and the emulated Mac under the program's HOME.
+#include "src/mac/power/power.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -20,19 +22,19 @@
 
 #include "platform/mac/machine.hpp"
 #include "platform/shell/fake/fake_app.hpp"
-#include "src/mac/system/keep_awake.hpp"
-#include "src/mac/system/power.hpp"
-#include "src/mac/system/scenarios.hpp"
-#include "src/mac/system/system_info.hpp"
-#include "src/mac/system/wifi.hpp"
+#include "src/mac/power/keep_awake.hpp"
+#include "src/mac/power/system_info.hpp"
+#include "src/mac/power/wifi.hpp"
+#include "src/mac/scenarios/scenarios.hpp"
 #include "src/store/data_file.hpp"
 #include "src/store/settings_commands.hpp"
 #include "src/store/store.hpp"
 
-namespace lumivane::system {
+namespace lumivane::power {
 namespace {
 
 namespace machine = mac::machine;
+using scenarios::apply_scenario_actions;
 
 // The processes whose parent is this one, read from /proc.
 std::set<pid_t> own_children() {
@@ -340,4 +342,4 @@ TEST(SettingsUrl, ExactPanesElseSystemSettings) {
 }
 
 }  // namespace
-}  // namespace lumivane::system
+}  // namespace lumivane::power

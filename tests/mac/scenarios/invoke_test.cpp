@@ -1,5 +1,7 @@
 // run_scenario through lumivane-invoke on the seeded Mac: one table from the stored scenarios
 // and a call to the answer, the "settings-changed" line, the tools run and the Mac afterwards.
+#include "tests/common/invoke.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,9 +10,8 @@
 #include <vector>
 
 #include "platform/mac/machine.hpp"
-#include "tests/common/invoke.hpp"
 #include "tests/common/temp_home.hpp"
-#include "tests/mac/system/tool_runs.hpp"
+#include "tests/common/tool_runs.hpp"
 
 namespace lumivane {
 namespace {

@@ -1,5 +1,5 @@
 // The sound layer over emulated sets of devices: what it lists, what it writes, what it says.
-#include "src/mac/system/sound.hpp"
+#include "src/mac/sound/sound.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "platform/mac/coreaudio.hpp"
 #include "platform/mac/machine.hpp"
 
-namespace lumivane::system {
+namespace lumivane::sound {
 namespace {
 
 using Json = nlohmann::json;
@@ -444,4 +444,4 @@ TEST_F(Sound, TogglingTwiceMutesThenUnmutes) {
 }
 
 }  // namespace
-}  // namespace lumivane::system
+}  // namespace lumivane::sound

@@ -18,7 +18,6 @@
 #include "src/store/settings_commands.hpp"
 #include "src/store/store.hpp"
 #include "src/update/commands.hpp"
-#include "src/update/feedback.hpp"
 
 namespace lumivane::app {
 namespace {
@@ -36,7 +35,6 @@ constexpr commands::RowSource sources[] = {
     &desktop::command_rows,
     &scenarios::command_rows,
     &update::command_rows,
-    &update::feedback_rows,  // reviews and ideas
     &commands::windows_edition_rows,
 };
 // clang-format on

@@ -1,4 +1,5 @@
-// The update commands: pending_update, check_update and install_update (the download page).
+// The update commands: pending_update, check_update and install_update (the download page);
+// send_review and send_suggestion.
 #pragma once
 
 #include <span>

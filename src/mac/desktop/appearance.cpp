@@ -1,15 +1,11 @@
 #include "src/mac/desktop/appearance.hpp"
 
-#include <locale.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <thread>
 #include <utility>
-#include <vector>
+#include <variant>
 
 #include "foundation/process/runner.hpp"
 #include "foundation/support/home.hpp"
@@ -24,51 +20,154 @@ constexpr std::string_view dock_domain = "com.apple.dock";
 constexpr std::string_view finder_domain = "com.apple.finder";
 constexpr std::string_view capture_domain = "com.apple.screencapture";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::string_view dock = "Dock";
+constexpr std::string_view finder = "Finder";
+constexpr std::string_view ui_server = "SystemUIServer";
 
-// Digits with an optional fraction and exponent, the whole text.
-bool is_decimal(std::string_view text) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < text.size() && is_digit(text[i])) ++i;
-    return i - from;
-  };
-  std::size_t count = digits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    count += digits();
+// How a value is checked, written and read back. The last four are the irregular preferences,
+// whose change is not one `defaults write` of the value.
+enum class Rule {
+  boolean,        // true or false, -bool
+  negated,        // the same, the preference holding the opposite
+  integer,        // a JSON integer clamped to 16..128, -int; read truncated
+  position,       // "left", "right", "bottom", -string
+  effect,         // "genie", "scale", "suck", -string
+  format,         // "png", "jpg", "pdf", "heic", "tiff", -string
+  folder,         // an existing folder, -string
+  dark_mode,      // a boolean set through System Events; read: the style is exactly "Dark"
+  fast_autohide,  // a boolean: two short delays written, or both deleted; read: below 0.05
+  menu_bar,    // a boolean set through System Events, else written (and SystemUIServer restarted)
+  hot_corner,  // a corner and its action, two -int; read: the four corners, name + corner
+};
+
+using S = AppearanceState;
+using Member = std::variant<bool S::*, std::int64_t S::*, std::string S::*, HotCorners S::*>;
+
+struct Preference {
+  std::string_view key;  // set_appearance's
+  std::string_view domain;
+  std::string_view name;  // the preference in its domain
+  Rule rule;
+  std::string_view restart;  // the process killall restarts after a change; empty: none
+  Member member;             // what the read fills in
+};
+
+// One row per preference, in the order of the reads.
+constexpr Preference preferences[] = {
+    {"appsDark", global_domain, "AppleInterfaceStyle", Rule::dark_mode, {}, &S::apps_dark},
+    {"autoDark",
+     global_domain,
+     "AppleInterfaceStyleSwitchesAutomatically",
+     Rule::boolean,
+     {},
+     &S::auto_dark},
+    {"showHidden", finder_domain, "AppleShowAllFiles", Rule::boolean, finder, &S::show_hidden},
+    {"showExtensions", global_domain, "AppleShowAllExtensions", Rule::boolean, finder,
+     &S::show_extensions},
+    {"dockAutohide", dock_domain, "autohide", Rule::boolean, dock, &S::dock_autohide},
+    {"dockPosition", dock_domain, "orientation", Rule::position, dock, &S::dock_position},
+    {"dockSize", dock_domain, "tilesize", Rule::integer, dock, &S::dock_size},
+    {"dockMagnification", dock_domain, "magnification", Rule::boolean, dock,
+     &S::dock_magnification},
+    {"dockLargeSize", dock_domain, "largesize", Rule::integer, dock, &S::dock_large_size},
+    {"dockRecents", dock_domain, "show-recents", Rule::boolean, dock, &S::dock_recents},
+    {"dockMinimizeEffect", dock_domain, "mineffect", Rule::effect, dock, &S::dock_minimize_effect},
+    {"dockMinimizeToApp", dock_domain, "minimize-to-application", Rule::boolean, dock,
+     &S::dock_minimize_to_app},
+    {"dockHiddenTranslucent", dock_domain, "showhidden", Rule::boolean, dock,
+     &S::dock_hidden_translucent},
+    {"dockAutohideFast", dock_domain, "autohide-delay", Rule::fast_autohide, dock,
+     &S::dock_autohide_fast},
+    {"menuBarAutohide", global_domain, "_HIHideMenuBar", Rule::menu_bar, ui_server,
+     &S::menu_bar_autohide},
+    {"finderPathBar", finder_domain, "ShowPathbar", Rule::boolean, finder, &S::finder_path_bar},
+    {"finderStatusBar", finder_domain, "ShowStatusBar", Rule::boolean, finder,
+     &S::finder_status_bar},
+    {"finderFoldersFirst", finder_domain, "_FXSortFoldersFirst", Rule::boolean, finder,
+     &S::finder_folders_first},
+    {"finderFullPathTitle", finder_domain, "_FXShowPosixPathInTitle", Rule::boolean, finder,
+     &S::finder_full_path_title},
+    {"desktopIcons", finder_domain, "CreateDesktop", Rule::boolean, finder, &S::desktop_icons},
+    {"screenshotFormat", capture_domain, "type", Rule::format, ui_server, &S::screenshot_format},
+    {"screenshotShadow", capture_domain, "disable-shadow", Rule::negated, ui_server,
+     &S::screenshot_shadow},
+    {"screenshotLocation", capture_domain, "location", Rule::folder, ui_server,
+     &S::screenshot_location},
+    {"hotCorner", dock_domain, "wvous-", Rule::hot_corner, dock, &S::hot_corners},
+};
+
+// The other keys set_appearance takes for dark mode.
+constexpr std::string_view dark_mode_aliases[] = {"darkMode", "systemDark"};
+
+constexpr std::pair<std::string_view, std::int64_t HotCorners::*> corners[] = {
+    {"tl", &HotCorners::tl},
+    {"tr", &HotCorners::tr},
+    {"bl", &HotCorners::bl},
+    {"br", &HotCorners::br}};
+
+// Each rule reads into a member of its own type.
+constexpr bool member_fits(const Preference& row) {
+  switch (row.rule) {
+    case Rule::boolean:
+    case Rule::negated:
+    case Rule::dark_mode:
+    case Rule::fast_autohide:
+    case Rule::menu_bar:
+      return std::holds_alternative<bool S::*>(row.member);
+    case Rule::integer:
+      return std::holds_alternative<std::int64_t S::*>(row.member);
+    case Rule::hot_corner:
+      return std::holds_alternative<HotCorners S::*>(row.member);
+    default:
+      return std::holds_alternative<std::string S::*>(row.member);
   }
-  if (count == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return false;
+}
+static_assert(std::ranges::all_of(preferences, member_fits));
+
+template <class T>
+T& member_of(AppearanceState& state, const Preference& row) {
+  return state.*std::get<T S::*>(row.member);
+}
+
+void read_integer(const std::expected<std::string, std::string>& output, std::int64_t& field) {
+  if (!output) return;
+  if (auto number = defaults_number(*output)) field = truncate_to_i64(*number);
+}
+
+void read_preference(const DefaultsReader& read, const Preference& row, AppearanceState& state) {
+  if (row.rule == Rule::hot_corner) {
+    HotCorners& hot_corners = member_of<HotCorners>(state, row);
+    for (const auto& [corner, member] : corners) {
+      const std::string name = std::string(row.name) + std::string(corner) + "-corner";
+      read_integer(read(row.domain, name), hot_corners.*member);
+    }
+    return;
   }
-  return i == text.size();
-}
-
-// The "C" locale, so that a French locale set by the shell never reads "36.7" as 36.
-locale_t c_locale() {
-  static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
-std::expected<std::string, std::string> defaults_read(std::string_view domain,
-                                                      std::string_view key) {
-  return run_program("defaults", {"read", std::string(domain), std::string(key)});
-}
-
-std::expected<void, std::string> defaults_write(std::string_view domain, std::string_view key,
-                                                std::string_view flag, std::string value) {
-  auto run = run_program(
-      "defaults", {"write", std::string(domain), std::string(key), std::string(flag), value});
-  if (!run) return std::unexpected(std::move(run.error()));
-  return {};
-}
-
-void dock_defaults_delete(std::string_view key) {
-  (void)run_program("defaults", {"delete", std::string(dock_domain), std::string(key)});
+  auto output = read(row.domain, row.name);
+  if (!output) return;
+  switch (row.rule) {
+    case Rule::boolean:
+    case Rule::menu_bar:
+      member_of<bool>(state, row) = defaults_bool(*output);
+      return;
+    case Rule::negated:
+      member_of<bool>(state, row) = !defaults_bool(*output);
+      return;
+    case Rule::integer:
+      read_integer(output, member_of<std::int64_t>(state, row));
+      return;
+    case Rule::dark_mode:
+      // One style for the applications and the system.
+      member_of<bool>(state, row) = state.system_dark = *output == "Dark";
+      return;
+    case Rule::fast_autohide: {
+      const auto number = defaults_number(*output);
+      member_of<bool>(state, row) = number && *number < 0.05;  // NaN compares false
+      return;
+    }
+    default:
+      member_of<std::string>(state, row) = std::move(*output);
+  }
 }
 
 void kill_process(std::string_view name) { (void)run_program("killall", {std::string(name)}); }
@@ -77,80 +176,10 @@ std::string_view bool_word(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-bool defaults_bool(std::string_view output) {
-  return equals_ignoring_ascii_case(output, "true") || equals_ignoring_ascii_case(output, "yes") ||
-         output == "1";
-}
-
-std::optional<double> defaults_number(std::string_view output) {
-  std::string_view body = output;
-  if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
-  const bool word = equals_ignoring_ascii_case(body, "inf") ||
-                    equals_ignoring_ascii_case(body, "infinity") ||
-                    equals_ignoring_ascii_case(body, "nan");
-  if (!word && !is_decimal(body)) return std::nullopt;
-  const std::string text(output);
-  return ::strtod_l(text.c_str(), nullptr, c_locale());
-}
-
-std::int64_t truncate_to_i64(double number) {
-  constexpr double limit = 9223372036854775808.0;  // 2^63
-  if (std::isnan(number)) return 0;
-  if (number >= limit) return std::numeric_limits<std::int64_t>::max();
-  if (number <= -limit) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(number);
-}
-
 AppearanceState read_appearance(const DefaultsReader& read) {
   AppearanceState state;
-  const auto read_bool = [&](std::string_view domain, std::string_view key, bool& field) {
-    if (auto output = read(domain, key)) field = defaults_bool(*output);
-  };
-  const auto read_text = [&](std::string_view domain, std::string_view key, std::string& field) {
-    if (auto output = read(domain, key)) field = std::move(*output);
-  };
-  const auto read_number = [&](std::string_view key, std::int64_t& field) {
-    if (auto output = read(dock_domain, key)) {
-      if (auto number = defaults_number(*output)) field = truncate_to_i64(*number);
-    }
-  };
-
-  if (auto style = read(global_domain, "AppleInterfaceStyle")) {
-    state.apps_dark = state.system_dark = *style == "Dark";
-  }
   state.screenshot_location = lossy_utf8(home_folder().native()) + "/Desktop";
-
-  read_bool(global_domain, "AppleInterfaceStyleSwitchesAutomatically", state.auto_dark);
-  read_bool(finder_domain, "AppleShowAllFiles", state.show_hidden);
-  read_bool(global_domain, "AppleShowAllExtensions", state.show_extensions);
-  read_bool(dock_domain, "autohide", state.dock_autohide);
-  read_text(dock_domain, "orientation", state.dock_position);
-  read_number("tilesize", state.dock_size);
-  read_bool(dock_domain, "magnification", state.dock_magnification);
-  read_number("largesize", state.dock_large_size);
-  read_bool(dock_domain, "show-recents", state.dock_recents);
-  read_text(dock_domain, "mineffect", state.dock_minimize_effect);
-  read_bool(dock_domain, "minimize-to-application", state.dock_minimize_to_app);
-  read_bool(dock_domain, "showhidden", state.dock_hidden_translucent);
-  if (auto delay = read(dock_domain, "autohide-delay")) {
-    const auto number = defaults_number(*delay);
-    state.dock_autohide_fast = number && *number < 0.05;  // NaN compares false
-  }
-  read_bool(global_domain, "_HIHideMenuBar", state.menu_bar_autohide);
-  read_bool(finder_domain, "ShowPathbar", state.finder_path_bar);
-  read_bool(finder_domain, "ShowStatusBar", state.finder_status_bar);
-  read_bool(finder_domain, "_FXSortFoldersFirst", state.finder_folders_first);
-  read_bool(finder_domain, "_FXShowPosixPathInTitle", state.finder_full_path_title);
-  read_bool(finder_domain, "CreateDesktop", state.desktop_icons);
-  read_text(capture_domain, "type", state.screenshot_format);
-  if (auto shadow = read(capture_domain, "disable-shadow")) {
-    state.screenshot_shadow = !defaults_bool(*shadow);
-  }
-  read_text(capture_domain, "location", state.screenshot_location);
-  read_number("wvous-tl-corner", state.hot_corners.tl);
-  read_number("wvous-tr-corner", state.hot_corners.tr);
-  read_number("wvous-bl-corner", state.hot_corners.bl);
-  read_number("wvous-br-corner", state.hot_corners.br);
+  for (const Preference& row : preferences) read_preference(read, row, state);
   return state;
 }
 
@@ -169,60 +198,11 @@ void sleep_for(std::chrono::milliseconds duration) { std::this_thread::sleep_for
 
 namespace {
 
-enum class Rule { boolean, integer, position, effect, format, folder, hot_corner };
-enum class Change { write, dark_mode, autohide_fast, menu_bar, negated_write, hot_corner };
-
-struct Setting {
-  std::string_view key;
-  Rule rule;
-  Change change;
-  std::string_view domain;
-  std::string_view preference;
-  std::string_view restart;  // the process killall restarts; empty: none
-};
-
-constexpr std::string_view dock = "Dock";
-constexpr std::string_view finder = "Finder";
-constexpr std::string_view ui_server = "SystemUIServer";
-
-constexpr Setting settings[] = {
-    {"darkMode", Rule::boolean, Change::dark_mode, {}, {}, {}},
-    {"appsDark", Rule::boolean, Change::dark_mode, {}, {}, {}},
-    {"systemDark", Rule::boolean, Change::dark_mode, {}, {}, {}},
-    {"autoDark",
-     Rule::boolean,
-     Change::write,
-     global_domain,
-     "AppleInterfaceStyleSwitchesAutomatically",
-     {}},
-    {"showHidden", Rule::boolean, Change::write, finder_domain, "AppleShowAllFiles", finder},
-    {"showExtensions", Rule::boolean, Change::write, global_domain, "AppleShowAllExtensions",
-     finder},
-    {"finderPathBar", Rule::boolean, Change::write, finder_domain, "ShowPathbar", finder},
-    {"finderStatusBar", Rule::boolean, Change::write, finder_domain, "ShowStatusBar", finder},
-    {"finderFoldersFirst", Rule::boolean, Change::write, finder_domain, "_FXSortFoldersFirst",
-     finder},
-    {"finderFullPathTitle", Rule::boolean, Change::write, finder_domain, "_FXShowPosixPathInTitle",
-     finder},
-    {"desktopIcons", Rule::boolean, Change::write, finder_domain, "CreateDesktop", finder},
-    {"dockAutohide", Rule::boolean, Change::write, dock_domain, "autohide", dock},
-    {"dockMagnification", Rule::boolean, Change::write, dock_domain, "magnification", dock},
-    {"dockRecents", Rule::boolean, Change::write, dock_domain, "show-recents", dock},
-    {"dockMinimizeToApp", Rule::boolean, Change::write, dock_domain, "minimize-to-application",
-     dock},
-    {"dockHiddenTranslucent", Rule::boolean, Change::write, dock_domain, "showhidden", dock},
-    {"dockPosition", Rule::position, Change::write, dock_domain, "orientation", dock},
-    {"dockSize", Rule::integer, Change::write, dock_domain, "tilesize", dock},
-    {"dockLargeSize", Rule::integer, Change::write, dock_domain, "largesize", dock},
-    {"dockMinimizeEffect", Rule::effect, Change::write, dock_domain, "mineffect", dock},
-    {"dockAutohideFast", Rule::boolean, Change::autohide_fast, dock_domain, {}, dock},
-    {"menuBarAutohide", Rule::boolean, Change::menu_bar, global_domain, "_HIHideMenuBar", {}},
-    {"screenshotFormat", Rule::format, Change::write, capture_domain, "type", ui_server},
-    {"screenshotShadow", Rule::boolean, Change::negated_write, capture_domain, "disable-shadow",
-     ui_server},
-    {"screenshotLocation", Rule::folder, Change::write, capture_domain, "location", ui_server},
-    {"hotCorner", Rule::hot_corner, Change::hot_corner, dock_domain, {}, dock},
-};
+const Preference* find_preference(std::string_view key) {
+  if (std::ranges::find(dark_mode_aliases, key) != std::end(dark_mode_aliases)) key = "appsDark";
+  const auto found = std::ranges::find(preferences, key, &Preference::key);
+  return found == std::end(preferences) ? nullptr : found;
+}
 
 // A JSON integer in the i64 range; the parser keeps "-0", fractions, exponents and integers
 // beyond 64 bits as floats.
@@ -258,6 +238,10 @@ std::expected<Judged, std::string_view> judge(Rule rule, const nlohmann::json& v
   Judged judged;
   switch (rule) {
     case Rule::boolean:
+    case Rule::negated:
+    case Rule::dark_mode:
+    case Rule::fast_autohide:
+    case Rule::menu_bar:
       if (!value.is_boolean()) return std::unexpected(texts::boolean_expected);
       judged.flag = value.get<bool>();
       return judged;
@@ -310,64 +294,59 @@ std::expected<Judged, std::string_view> judge(Rule rule, const nlohmann::json& v
 }
 
 // The change's writes; the first failure ends it. Answers the process to restart.
-std::expected<std::string_view, std::string> make_change(const Setting& setting,
+std::expected<std::string_view, std::string> make_change(const Preference& row,
                                                          const Judged& value) {
   const auto written =
       [&](std::expected<void, std::string> write) -> std::expected<std::string_view, std::string> {
     if (!write) return std::unexpected(std::move(write.error()));
-    return setting.restart;
+    return row.restart;
   };
-  switch (setting.change) {
-    case Change::dark_mode:
+  switch (row.rule) {
+    case Rule::boolean:
+      return written(
+          defaults_write(row.domain, row.name, "-bool", std::string(bool_word(value.flag))));
+    case Rule::negated:
+      return written(
+          defaults_write(row.domain, row.name, "-bool", std::string(bool_word(!value.flag))));
+    case Rule::integer:
+      return written(defaults_write(row.domain, row.name, "-int", std::to_string(value.number)));
+    case Rule::position:
+    case Rule::effect:
+    case Rule::format:
+    case Rule::folder:
+      return written(defaults_write(row.domain, row.name, "-string", value.text));
+    case Rule::dark_mode:
       return written(set_dark_mode(value.flag));
-    case Change::write:
-      switch (setting.rule) {
-        case Rule::boolean:
-          return written(defaults_write(setting.domain, setting.preference, "-bool",
-                                        std::string(bool_word(value.flag))));
-        case Rule::integer:
-          return written(defaults_write(setting.domain, setting.preference, "-int",
-                                        std::to_string(value.number)));
-        default:
-          return written(defaults_write(setting.domain, setting.preference, "-string", value.text));
-      }
-    case Change::negated_write:
-      return written(defaults_write(setting.domain, setting.preference, "-bool",
-                                    std::string(bool_word(!value.flag))));
-    case Change::autohide_fast:
+    case Rule::fast_autohide:
       if (!value.flag) {
-        dock_defaults_delete("autohide-delay");
-        dock_defaults_delete("autohide-time-modifier");
-        return setting.restart;
+        defaults_delete(row.domain, "autohide-delay");
+        defaults_delete(row.domain, "autohide-time-modifier");
+        return row.restart;
       }
-      if (auto first = defaults_write(dock_domain, "autohide-delay", "-float", "0"); !first) {
+      if (auto first = defaults_write(row.domain, "autohide-delay", "-float", "0"); !first) {
         return std::unexpected(std::move(first.error()));
       }
-      return written(defaults_write(dock_domain, "autohide-time-modifier", "-float", "0.25"));
-    case Change::menu_bar: {
+      return written(defaults_write(row.domain, "autohide-time-modifier", "-float", "0.25"));
+    case Rule::menu_bar: {
       const auto script = std::string(
                               "tell application \"System Events\" to tell dock preferences to "
                               "set autohide menu bar to ") +
                           std::string(bool_word(value.flag));
       if (run_osascript(script)) return std::string_view{};
-      if (auto fallback = defaults_write(setting.domain, setting.preference, "-bool",
-                                         std::string(bool_word(value.flag)));
-          !fallback) {
-        return std::unexpected(std::move(fallback.error()));
-      }
-      return ui_server;
+      return written(
+          defaults_write(row.domain, row.name, "-bool", std::string(bool_word(value.flag))));
     }
-    case Change::hot_corner: {
-      const std::string prefix = "wvous-" + value.text;
+    case Rule::hot_corner: {
+      const std::string prefix = std::string(row.name) + value.text;
       if (auto corner =
-              defaults_write(dock_domain, prefix + "-corner", "-int", std::to_string(value.number));
+              defaults_write(row.domain, prefix + "-corner", "-int", std::to_string(value.number));
           !corner) {
         return std::unexpected(std::move(corner.error()));
       }
-      return written(defaults_write(dock_domain, prefix + "-modifier", "-int", "0"));
+      return written(defaults_write(row.domain, prefix + "-modifier", "-int", "0"));
     }
   }
-  return setting.restart;
+  return row.restart;
 }
 
 }  // namespace
@@ -375,14 +354,11 @@ std::expected<std::string_view, std::string> make_change(const Setting& setting,
 std::expected<AppearanceChange, std::string> set_appearance(std::string_view key,
                                                             const nlohmann::json& value,
                                                             Pause pause) {
-  const Setting* setting = nullptr;
-  for (const Setting& candidate : settings) {
-    if (candidate.key == key) setting = &candidate;
-  }
-  if (setting == nullptr) return std::unexpected(std::string(texts::unknown_setting) += key);
-  auto judged = judge(setting->rule, value);
+  const Preference* row = find_preference(key);
+  if (row == nullptr) return std::unexpected(std::string(texts::unknown_setting) += key);
+  auto judged = judge(row->rule, value);
   if (!judged) return std::unexpected(std::string(judged.error()));
-  auto restart = make_change(*setting, *judged);
+  auto restart = make_change(*row, *judged);
   if (!restart) return std::unexpected(std::move(restart.error()));
   if (!restart->empty()) kill_process(*restart);
   pause(std::chrono::milliseconds(250));

@@ -5,13 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/json/record.hpp"
+#include "src/mac/desktop/defaults.hpp"
 
 namespace lumivane::desktop {
 
@@ -100,20 +99,6 @@ constexpr auto json_record(json::Of<AppearanceChange>) {
   return json::record(json::field("appearance", &AppearanceChange::appearance),
                       json::field("restartExplorer", &AppearanceChange::restart_explorer));
 }
-
-// One `defaults read DOMAIN KEY`: its trimmed output, or a failure (the key is not set).
-using DefaultsReader =
-    std::function<std::expected<std::string, std::string>(std::string_view, std::string_view)>;
-
-// The bool rule: "true", "yes" or "1" in any ASCII case; anything else is false.
-bool defaults_bool(std::string_view output);
-
-// The number rule, locale-free: an optional sign, then decimal digits with an optional fraction
-// and exponent, or "inf", "infinity", "nan" in any case; nothing else (no hex, no blanks).
-std::optional<double> defaults_number(std::string_view output);
-
-// Truncated toward zero, saturating at the i64 range; NaN gives 0.
-std::int64_t truncate_to_i64(double number);
 
 // The 27 reads, in their fixed order, through `defaults`. Never fails.
 AppearanceState read_appearance();

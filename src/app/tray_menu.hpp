@@ -22,8 +22,7 @@ std::string zone_menu_id(double x, double y, double w, double h);
 // order, when exactly four of them do; none otherwise.
 std::optional<Zone> zone_from_menu_id(std::string_view rest);
 
-// One piece of a "z:" id as a number: optional sign, digits with at most one point, optional
-// exponent, or inf, infinity, nan in any case; nothing else, no spaces.
+// One piece of a "z:" id as a number: read_decimal's grammar (foundation/support/number.hpp).
 std::optional<double> read_menu_number(std::string_view piece);
 
 // The menu callback (main thread): runs handle_tray_menu on a new detached thread.

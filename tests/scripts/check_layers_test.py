@@ -66,6 +66,10 @@ class CheckLayers(unittest.TestCase):
                                           "target_link_libraries(lumivane_store PUBLIC\n"
                                           "  lumivane_app)\n"},
              "src/store/CMakeLists.txt: lumivane_store (store) links lumivane_app of app"),
+            ("a feature reaching one beside it",
+             {"src/mac/sound/sound.cpp": '#include "src/mac/power/power.hpp"\n',
+              "src/mac/power/power.hpp": "#pragma once\n"},
+             'src/mac/sound/sound.cpp: sound includes "src/mac/power/power.hpp" of power'),
             ("an include of nothing",
              {"src/app/setup.cpp": '#include "src/store/gone.hpp"\n'},
              'src/app/setup.cpp: includes "src/store/gone.hpp", which is nowhere'),

@@ -14,8 +14,8 @@
 #include "foundation/json/writer.hpp"
 #include "foundation/runtime/events.hpp"
 #include "foundation/support/utf8.hpp"
-#include "src/mac/system/scenarios.hpp"
-#include "src/mac/system/sound.hpp"
+#include "src/mac/scenarios/scenarios.hpp"
+#include "src/mac/sound/sound.hpp"
 #include "src/mac/wm/frontmost.hpp"
 #include "src/mac/wm/placement.hpp"
 #include "src/store/store.hpp"
@@ -102,7 +102,7 @@ void emit_mic_toggled(shell::App& app, bool muted) {
 }
 
 // The texts are dropped: a press reports nothing but "settings-changed".
-void run_scenario_by_id(const std::string& id) { (void)system::apply_stored_scenario(id); }
+void run_scenario_by_id(const std::string& id) { (void)scenarios::apply_stored_scenario(id); }
 
 }  // namespace
 
@@ -186,7 +186,7 @@ void handle_shortcut(shell::App& app, const ShortcutAction& action) {
     }
     void operator()(const HideOtherApps&) const { (void)hide_other_apps(); }
     void operator()(const ToggleMic&) const {
-      if (auto muted = system::toggle_default_input_mute()) emit_mic_toggled(app, *muted);
+      if (auto muted = sound::toggle_default_input_mute()) emit_mic_toggled(app, *muted);
     }
     void operator()(const RunScenario& scenario) const { run_scenario_by_id(scenario.id); }
   };

@@ -3,6 +3,7 @@ import { createApp } from 'vue';
 import App from './App.vue';
 import Overlay from './overlay/Overlay.vue';
 import { initTheme } from './core/theme.js';
+import { pageKit } from './components/pageKit.js';
 
 export function mountInterface(target = '#app') {
   initTheme();
@@ -11,5 +12,5 @@ export function mountInterface(target = '#app') {
     document.documentElement.classList.add('lmvn-overlay');
     return createApp(Overlay, { data: overlay }).mount(target);
   }
-  return createApp(App).mount(target);
+  return createApp(App).use(pageKit).mount(target);
 }

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { fresh, sampleSettings } from './fresh.js';
 
-const windowsOnly = 'Fonction disponible uniquement sous Windows (pas encore sur Mac)';
+const otherEditionOnly = 'Fonction disponible uniquement sous Windows (pas encore sur Mac)';
 let core;
 
 beforeEach(async () => {
@@ -11,7 +11,7 @@ beforeEach(async () => {
   core.appStore.platform = { os: 'macos' };
   core.appStore.settings = sampleSettings();
   for (const name of ['power_plans', 'get_power_timer', 'clear_clipboard']) {
-    core.fake.failures[name] = windowsOnly;
+    core.fake.failures[name] = otherEditionOnly;
   }
   core.fake.answers.list_radios = [{ kind: 'wifi', name: 'Wi-Fi', on: true }];
   core.fake.answers.power_action = null;
@@ -178,7 +178,7 @@ describe('System page, switches and clean-up', () => {
 
   it.each([
     ['Vider la corbeille', 'empty_recycle_bin', ['Corbeille vidée', 'success']],
-    ['Vider le presse-papiers', 'clear_clipboard', [windowsOnly, 'error']],
+    ['Vider le presse-papiers', 'clear_clipboard', [otherEditionOnly, 'error']],
     ['Relancer le Finder', 'restart_explorer', ['Finder relancé', 'success']],
     ['Relancer le Dock', 'restart_dock', ['Dock relancé', 'success']],
   ])('"%s" runs %s', async (label, command, toast) => {

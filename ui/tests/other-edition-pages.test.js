@@ -172,7 +172,7 @@ describe('wallpapers', () => {
 });
 
 describe('page rows', () => {
-  it('loads the Windows pages lazily, and Appearance for "appearance" off macOS', async () => {
+  it('loads the other edition’s pages lazily, Appearance for "appearance" off macOS', async () => {
     const { pageTable } = core;
     for (const view of ['scenarios', 'start', 'appearance']) {
       expect(typeof pageTable[view].__asyncLoader, view).toBe('function');

@@ -7,7 +7,6 @@
 #include <utility>
 #include <variant>
 
-#include "foundation/runtime/events.hpp"
 #include "foundation/support/threads.hpp"
 #include "src/app/main_window.hpp"
 #include "src/app/program_main.hpp"

@@ -16,6 +16,7 @@
 #include "foundation/support/utf8.hpp"
 #include "src/commands/bind.hpp"
 #include "src/mac/system/desktop_texts.hpp"
+#include "src/mac/system/script.hpp"
 
 namespace lumivane::system {
 namespace {
@@ -158,7 +159,7 @@ AppearanceState read_appearance(const DefaultsReader& read) {
 AppearanceState read_appearance() { return read_appearance(&defaults_read); }
 
 std::expected<void, std::string> set_dark_mode(bool on) {
-  auto run = run_osascript(
+  auto run = run_script(
       std::string("tell application \"System Events\" to tell appearance preferences to set dark "
                   "mode to ") +
       std::string(bool_word(on)));
@@ -350,7 +351,7 @@ std::expected<std::string_view, std::string> make_change(const Setting& setting,
                               "tell application \"System Events\" to tell dock preferences to "
                               "set autohide menu bar to ") +
                           std::string(bool_word(value.flag));
-      if (run_osascript(script)) return std::string_view{};
+      if (run_script(script)) return std::string_view{};
       if (auto fallback = defaults_write(setting.domain, setting.preference, "-bool",
                                          std::string(bool_word(value.flag)));
           !fallback) {

@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "foundation/json/record.hpp"
-#include "foundation/runtime/events.hpp"
 #include "src/commands/bind.hpp"
 #include "src/mac/system/appearance.hpp"
 #include "src/mac/system/keep_awake.hpp"
 #include "src/mac/system/scenario_texts.hpp"
 #include "src/mac/system/sound.hpp"
+#include "src/store/settings_changed.hpp"
 #include "src/store/settings_commands.hpp"
 #include "src/store/store.hpp"
 

@@ -12,12 +12,12 @@
 
 #include "foundation/json/record.hpp"
 #include "foundation/json/writer.hpp"
-#include "foundation/runtime/events.hpp"
 #include "foundation/support/utf8.hpp"
 #include "src/mac/system/scenarios.hpp"
 #include "src/mac/system/sound.hpp"
 #include "src/mac/wm/frontmost.hpp"
 #include "src/mac/wm/placement.hpp"
+#include "src/store/settings_changed.hpp"
 #include "src/store/store.hpp"
 
 namespace lumivane::wm {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "foundation/json/parse.hpp"
-#include "foundation/process/runner.hpp"
 #include "platform/mac/machine.hpp"
+#include "src/mac/system/power_texts.hpp"
 #include "tests/common/temp_home.hpp"
 
 namespace lumivane::system {
@@ -601,7 +601,8 @@ TEST_F(Appearance, WithSystemEventsRefusedTheMenuBarFallsBackAndDarkModeFails) {
   ASSERT_TRUE(machine::clear_log());
   const auto dark = set_appearance("darkMode", true, &record_pause);
   ASSERT_FALSE(dark);
-  EXPECT_EQ(dark.error(), kAutomationRefused);
+  EXPECT_EQ(dark.error(), texts::automation_refused);
+  EXPECT_EQ(texts::automation_refused.size(), 121u);
   EXPECT_EQ(runs(), Runs{set_dark + "true"});
   EXPECT_EQ(pauses.size(), 1u);
 }

@@ -182,7 +182,7 @@ void handle_shortcut(shell::App& app, const ShortcutAction& action) {
       (void)snap_to_zone(place.zone, std::nullopt, TargetMode::FocusedApp);
     }
     void operator()(const WindowAction& window) const {
-      (void)window_action_by_name(window.name, TargetMode::FocusedApp);
+      (void)run_window_action(window.action, TargetMode::FocusedApp);
     }
     void operator()(const HideOtherApps&) const { (void)hide_other_apps(); }
     void operator()(const ToggleMic&) const {

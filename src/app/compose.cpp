@@ -7,6 +7,7 @@
 #include "src/app/login_item.hpp"
 #include "src/app/tray.hpp"
 #include "src/commands/stubs/stubs.hpp"
+#include "src/commands/table.hpp"
 #include "src/mac/displays/commands.hpp"
 #include "src/mac/system/appearance.hpp"
 #include "src/mac/system/keep_awake.hpp"
@@ -24,7 +25,8 @@
 namespace lumivane::app {
 namespace {
 
-// One source per line (clang-format would pack them in columns), so additions merge apart.
+// Every feature's rows, listed by hand: a feature's first commands add one line here. One source
+// per line (clang-format would pack them in columns), so additions merge apart.
 // clang-format off
 constexpr commands::RowSource sources[] = {
     &builtin_rows,
@@ -39,7 +41,7 @@ constexpr commands::RowSource sources[] = {
     &system::scenario_rows,
     &update::command_rows,
     &update::feedback_rows,  // reviews and ideas
-    &commands::windows_edition_rows,
+    &commands::other_edition_rows,
 };
 // clang-format on
 
@@ -49,8 +51,6 @@ void after_settings_applied(shell::App& app) {
 }
 
 }  // namespace
-
-std::span<const commands::RowSource> command_sources() { return sources; }
 
 void compose_application() {
   commands::install_command_table(sources);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/mac/attach.hpp"
 #include "platform/mac/machine.hpp"
 #include "src/mac/desktop/appearance.hpp"
 
@@ -15,9 +16,11 @@ namespace {
 namespace machine = lumivane::mac::machine;
 namespace desktop = lumivane::desktop;
 
-// The emulated Mac of this run lives in a temporary HOME, never the real one.
+// The emulated Mac of this run lives in a temporary HOME, never the real one; its tools are the
+// stand-ins beside this program.
 bool use_temporary_home() {
   static const bool done = [] {
+    lumivane::mac::route_tools();
     std::string folder = "/tmp/lumivane-appearance-bench-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr) return false;
     ::setenv("HOME", folder.c_str(), 1);

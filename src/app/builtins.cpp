@@ -7,7 +7,6 @@
 
 #include "foundation/json/record.hpp"
 #include "foundation/json/writer.hpp"
-#include "foundation/runtime/events.hpp"
 #include "foundation/support/utf8.hpp"
 #include "src/app/main_window.hpp"
 #include "src/commands/bind.hpp"

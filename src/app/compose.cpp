@@ -7,6 +7,7 @@
 #include "src/app/login_item.hpp"
 #include "src/app/tray.hpp"
 #include "src/commands/stubs/stubs.hpp"
+#include "src/commands/table.hpp"
 #include "src/mac/desktop/commands.hpp"
 #include "src/mac/displays/commands.hpp"
 #include "src/mac/power/commands.hpp"
@@ -22,7 +23,8 @@
 namespace lumivane::app {
 namespace {
 
-// One source per line (clang-format would pack them in columns), so additions merge apart.
+// Every feature's rows, listed by hand: a feature's first commands add one line here. One source
+// per line (clang-format would pack them in columns), so additions merge apart.
 // clang-format off
 constexpr commands::RowSource sources[] = {
     &builtin_rows,
@@ -35,7 +37,7 @@ constexpr commands::RowSource sources[] = {
     &desktop::command_rows,
     &scenarios::command_rows,
     &update::command_rows,
-    &commands::windows_edition_rows,
+    &commands::other_edition_rows,
 };
 // clang-format on
 
@@ -45,8 +47,6 @@ void after_settings_applied(shell::App& app) {
 }
 
 }  // namespace
-
-std::span<const commands::RowSource> command_sources() { return sources; }
 
 void compose_application() {
   commands::install_command_table(sources);

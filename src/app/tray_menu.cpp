@@ -1,18 +1,15 @@
 #include "src/app/tray_menu.hpp"
 
-#include <array>
-#include <charconv>
 #include <utility>
 #include <variant>
 
-#include "foundation/runtime/events.hpp"
-#include "foundation/support/number.hpp"
 #include "foundation/support/threads.hpp"
 #include "src/app/main_window.hpp"
 #include "src/app/program_main.hpp"
 #include "src/mac/wm/frontmost.hpp"
 #include "src/mac/wm/placement.hpp"
 #include "src/mac/wm/window_actions.hpp"
+#include "src/store/zone.hpp"
 
 namespace lumivane {
 namespace {
@@ -30,11 +27,9 @@ std::string item_text(const wm::WindowActionRow& row) {
 
 std::string item_id(const wm::WindowOperation& operation) {
   struct Visitor {
-    std::string operator()(const wm::PlaceZone& place) const {
-      return zone_menu_id(place.zone.x, place.zone.y, place.zone.w, place.zone.h);
-    }
+    std::string operator()(const wm::PlaceZone& place) const { return zone_menu_id(place.zone); }
     std::string operator()(const wm::WindowAction& action) const {
-      return "a:" + std::string(action.name);
+      return "a:" + std::string(wm::action_name(action.action));
     }
     std::string operator()(const wm::HideOtherApps&) const { return "hide_others"; }
   };
@@ -56,26 +51,7 @@ void append_section(std::vector<MenuEntry>& menu, wm::MenuSection section) {
   for (auto& item : section_items(section)) menu.push_back(std::move(item));
 }
 
-void append_number(std::string& out, double value) {
-  std::array<char, 400> buffer;  // fixed notation of the largest double fits
-  const auto done =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-  out.append(buffer.data(), done.ptr);
-}
-
 }  // namespace
-
-std::string zone_menu_id(double x, double y, double w, double h) {
-  std::string id = "z:";
-  append_number(id, x);
-  id += ',';
-  append_number(id, y);
-  id += ',';
-  append_number(id, w);
-  id += ',';
-  append_number(id, h);
-  return id;
-}
 
 std::vector<MenuEntry> build_tray_menu(shell::App& /*app*/) {
   using enum wm::MenuSection;
@@ -92,24 +68,6 @@ std::vector<MenuEntry> build_tray_menu(shell::App& /*app*/) {
   menu.push_back(MenuEntry::item("open", "Ouvrir Lumivane"));
   menu.push_back(MenuEntry::item("quit", "Quitter Lumivane"));
   return menu;
-}
-
-std::optional<double> read_menu_number(std::string_view piece) { return read_decimal(piece); }
-
-std::optional<Zone> zone_from_menu_id(std::string_view rest) {
-  std::array<double, 4> numbers{};
-  std::size_t count = 0;
-  while (true) {
-    const std::size_t comma = rest.find(',');
-    if (const auto number = read_menu_number(rest.substr(0, comma))) {
-      if (count == numbers.size()) return std::nullopt;  // a fifth number
-      numbers[count++] = *number;
-    }
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  if (count != numbers.size()) return std::nullopt;
-  return Zone{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
 void on_tray_menu_event(shell::App& app, std::string_view id) {
@@ -129,7 +87,7 @@ void handle_tray_menu(shell::App& app, std::string_view id) {
   } else if (id.starts_with("a:")) {
     result = wm::window_action_by_name(id.substr(2), wm::TargetMode::LastFrontmost);
   } else if (id.starts_with("z:")) {
-    const auto zone = zone_from_menu_id(id.substr(2));
+    const auto zone = zone_from_menu_id(id);
     if (!zone) return;
     result = wm::snap_to_zone(*zone, std::nullopt, wm::TargetMode::LastFrontmost);
   } else {

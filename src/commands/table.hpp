@@ -37,7 +37,7 @@ struct Row {
 };
 
 // A feature's rows. The application lists every feature's function in one place and installs
-// the list before the first call (see src/app/command_list.cpp).
+// the list before the first call (src/app/compose.cpp).
 using RowSource = std::span<const Row> (*)();
 
 // Builds the table from `sources`. Only the first call counts; a malformed or repeated name

@@ -1,9 +1,12 @@
-// A rectangle in fractions of a display's work area, and its reader for command arguments.
+// A rectangle in fractions of a display's work area, its reader for command arguments and its
+// id in the menu-bar icon's menu.
 #pragma once
 
 #include <expected>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/json/record.hpp"
 
@@ -30,5 +33,13 @@ constexpr auto json_record(json::Of<Zone>) {
 // "invalid type: …, expected f64", "invalid length N, expected fewer elements in array",
 // "invalid type: …, expected struct Zone".
 std::expected<Zone, std::string> read_zone(const nlohmann::json& value);
+
+// The zone's menu id: "z:" and the four numbers, shortest round-trip decimal, never in exponent
+// form: "z:0,0,0.5,1".
+std::string zone_menu_id(const Zone& zone);
+
+// The zone of a menu id: after "z:", the pieces between commas that read as decimal numbers
+// (foundation/support/number.hpp), in order, when exactly four of them do; none otherwise.
+std::optional<Zone> zone_from_menu_id(std::string_view id);
 
 }  // namespace lumivane

@@ -4,6 +4,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/support/poisonable.hpp"
 
@@ -51,3 +52,9 @@ std::string serialize_update_info(const UpdateInfo& info);
 std::string update_info_json(const std::optional<UpdateInfo>& info);
 
 }  // namespace lumivane::update
+
+namespace lumivane::events {
+
+inline constexpr std::string_view update_available = "update-available";  // UpdateInfo
+
+}  // namespace lumivane::events

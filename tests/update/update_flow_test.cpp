@@ -2,7 +2,6 @@
 // the same pending update.
 #include <gtest/gtest.h>
 
-#include "foundation/runtime/events.hpp"
 #include "src/app/background_loop.hpp"
 #include "src/app/tray.hpp"
 #include "src/commands/dispatch.hpp"

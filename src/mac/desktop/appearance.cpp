@@ -9,8 +9,10 @@
 
 #include "foundation/process/runner.hpp"
 #include "foundation/support/home.hpp"
+#include "foundation/support/number.hpp"
 #include "foundation/support/utf8.hpp"
 #include "src/mac/desktop/texts.hpp"
+#include "src/mac/power/script.hpp"
 
 namespace lumivane::desktop {
 namespace {
@@ -131,7 +133,7 @@ T& member_of(AppearanceState& state, const Preference& row) {
 
 void read_integer(const std::expected<std::string, std::string>& output, std::int64_t& field) {
   if (!output) return;
-  if (auto number = defaults_number(*output)) field = truncate_to_i64(*number);
+  if (auto number = read_decimal(*output)) field = truncate_to_i64(*number);
 }
 
 void read_preference(const DefaultsReader& read, const Preference& row, AppearanceState& state) {
@@ -161,7 +163,7 @@ void read_preference(const DefaultsReader& read, const Preference& row, Appearan
       member_of<bool>(state, row) = state.system_dark = *output == "Dark";
       return;
     case Rule::fast_autohide: {
-      const auto number = defaults_number(*output);
+      const auto number = read_decimal(*output);
       member_of<bool>(state, row) = number && *number < 0.05;  // NaN compares false
       return;
     }
@@ -186,7 +188,7 @@ AppearanceState read_appearance(const DefaultsReader& read) {
 AppearanceState read_appearance() { return read_appearance(&defaults_read); }
 
 std::expected<void, std::string> set_dark_mode(bool on) {
-  auto run = run_osascript(
+  auto run = power::run_script(
       std::string("tell application \"System Events\" to tell appearance preferences to set dark "
                   "mode to ") +
       std::string(bool_word(on)));
@@ -332,7 +334,7 @@ std::expected<std::string_view, std::string> make_change(const Preference& row,
                               "tell application \"System Events\" to tell dock preferences to "
                               "set autohide menu bar to ") +
                           std::string(bool_word(value.flag));
-      if (run_osascript(script)) return std::string_view{};
+      if (power::run_script(script)) return std::string_view{};
       return written(
           defaults_write(row.domain, row.name, "-bool", std::string(bool_word(value.flag))));
     }

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "foundation/process/runner.hpp"
-#include "foundation/support/number.hpp"
 #include "foundation/support/utf8.hpp"
 
 namespace lumivane::desktop {
@@ -31,8 +30,6 @@ bool defaults_bool(std::string_view output) {
   return equals_ignoring_ascii_case(output, "true") || equals_ignoring_ascii_case(output, "yes") ||
          output == "1";
 }
-
-std::optional<double> defaults_number(std::string_view output) { return read_decimal(output); }
 
 std::int64_t truncate_to_i64(double number) {
   constexpr double limit = 9223372036854775808.0;  // 2^63

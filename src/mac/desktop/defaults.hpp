@@ -27,9 +27,6 @@ void defaults_delete(std::string_view domain, std::string_view key);
 // The bool rule: "true", "yes" or "1" in any ASCII case; anything else is false.
 bool defaults_bool(std::string_view output);
 
-// The number rule: read_decimal's (foundation/support/number.hpp), locale-free.
-std::optional<double> defaults_number(std::string_view output);
-
 // Truncated toward zero, saturating at the i64 range; NaN gives 0.
 std::int64_t truncate_to_i64(double number);
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <utility>
 
-#include "foundation/process/runner.hpp"
 #include "foundation/support/utf8.hpp"
 #include "src/mac/desktop/texts.hpp"
+#include "src/mac/power/script.hpp"
 
 namespace lumivane::desktop {
 namespace {
@@ -60,7 +60,7 @@ std::string applescript_string(std::string_view text) {
 }
 
 std::expected<std::vector<Wallpaper>, std::string> read_wallpapers() {
-  auto pictures = run_osascript(get_pictures);
+  auto pictures = power::run_script(get_pictures);
   if (!pictures) return std::unexpected(std::move(pictures.error()));
   const auto displays = displays::enumerate_displays();
   return pair_wallpapers(*pictures, displays);
@@ -83,7 +83,7 @@ std::expected<std::vector<Wallpaper>, std::string> set_wallpaper(
     script += "every desktop";
   }
   script += " to set picture to " + picture;
-  if (auto set = run_osascript(script); !set) return std::unexpected(std::move(set.error()));
+  if (auto set = power::run_script(script); !set) return std::unexpected(std::move(set.error()));
   return read_wallpapers();
 }
 

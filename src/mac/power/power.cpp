@@ -3,10 +3,11 @@
 #include <map>
 
 #include "foundation/process/runner.hpp"
-#include "foundation/runtime/events.hpp"
 #include "platform/mac/ax.hpp"
 #include "src/mac/power/keep_awake.hpp"
+#include "src/mac/power/script.hpp"
 #include "src/mac/power/texts.hpp"
+#include "src/store/settings_changed.hpp"
 #include "src/store/settings_commands.hpp"
 #include "src/store/store.hpp"
 
@@ -23,7 +24,7 @@ std::expected<void, std::string> done(const std::expected<std::string, std::stri
 
 std::expected<void, std::string> system_events(std::string_view verb) {
   return done(
-      run_osascript(std::string(R"(tell application "System Events" to )") + std::string(verb)));
+      run_script(std::string(R"(tell application "System Events" to )") + std::string(verb)));
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ void set_keep_awake(shell::App& app, bool on) {
 std::expected<void, std::string> power_action(const std::string& action) {
   if (action == "lock") {
     // The keystroke's refusal is dropped: putting the displays to sleep locks as well.
-    if (run_osascript(kLockScript)) return {};
+    if (run_script(kLockScript)) return {};
     return done(run_program("pmset", {"displaysleepnow"}));
   }
   if (action == "logoff") return system_events("log out");
@@ -52,7 +53,7 @@ std::expected<void, std::string> power_action(const std::string& action) {
 }
 
 std::expected<void, std::string> empty_recycle_bin() {
-  return done(run_osascript(R"(tell application "Finder" to empty trash)"));
+  return done(run_script(R"(tell application "Finder" to empty trash)"));
 }
 
 void restart_finder() { (void)run_program("killall", {"Finder"}); }

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "foundation/json/record.hpp"
-#include "foundation/runtime/events.hpp"
 #include "src/commands/bind.hpp"
 #include "src/mac/scenarios/scenarios.hpp"
+#include "src/store/settings_changed.hpp"
 
 namespace lumivane::scenarios {
 namespace {

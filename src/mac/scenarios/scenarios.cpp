@@ -7,6 +7,7 @@
 #include "src/mac/power/keep_awake.hpp"
 #include "src/mac/scenarios/texts.hpp"
 #include "src/mac/sound/sound.hpp"
+#include "src/store/settings_changed.hpp"
 #include "src/store/settings_commands.hpp"
 #include "src/store/store.hpp"
 

@@ -12,12 +12,12 @@
 
 #include "foundation/json/record.hpp"
 #include "foundation/json/writer.hpp"
-#include "foundation/runtime/events.hpp"
 #include "foundation/support/utf8.hpp"
 #include "src/mac/scenarios/scenarios.hpp"
 #include "src/mac/sound/sound.hpp"
 #include "src/mac/wm/frontmost.hpp"
 #include "src/mac/wm/placement.hpp"
+#include "src/store/settings_changed.hpp"
 #include "src/store/store.hpp"
 
 namespace lumivane::wm {
@@ -182,7 +182,7 @@ void handle_shortcut(shell::App& app, const ShortcutAction& action) {
       (void)snap_to_zone(place.zone, std::nullopt, TargetMode::FocusedApp);
     }
     void operator()(const WindowAction& window) const {
-      (void)window_action_by_name(window.name, TargetMode::FocusedApp);
+      (void)run_window_action(window.action, TargetMode::FocusedApp);
     }
     void operator()(const HideOtherApps&) const { (void)hide_other_apps(); }
     void operator()(const ToggleMic&) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -12,6 +13,12 @@
 #include "foundation/support/poisonable.hpp"
 #include "src/mac/wm/window_actions.hpp"
 #include "src/store/settings.hpp"
+
+namespace lumivane::events {
+
+inline constexpr std::string_view mic_toggled = "mic-toggled";  // muted, a boolean
+
+}  // namespace lumivane::events
 
 namespace lumivane {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "foundation/json/parse.hpp"
-#include "foundation/process/runner.hpp"
 #include "platform/mac/machine.hpp"
+#include "src/mac/power/texts.hpp"
 #include "tests/common/temp_home.hpp"
 
 namespace lumivane::desktop {
@@ -252,7 +252,7 @@ TEST(AppearanceRules, NumbersReadLocaleFreeAndSaturate) {
     ASSERT_TRUE(scope.applied()) << locale << ": scripts/setup installs locales-all";
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(locale) + " \"" + c.text + "\"");
-      const auto number = defaults_number(c.text);
+      const auto number = read_decimal(c.text);
       ASSERT_EQ(number.has_value(), c.value.has_value());
       if (number) {
         EXPECT_EQ(truncate_to_i64(*number), *c.value);
@@ -601,7 +601,8 @@ TEST_F(Appearance, WithSystemEventsRefusedTheMenuBarFallsBackAndDarkModeFails) {
   ASSERT_TRUE(machine::clear_log());
   const auto dark = set_appearance("darkMode", true, &record_pause);
   ASSERT_FALSE(dark);
-  EXPECT_EQ(dark.error(), kAutomationRefused);
+  EXPECT_EQ(dark.error(), power::texts::automation_refused);
+  EXPECT_EQ(power::texts::automation_refused.size(), 121u);
   EXPECT_EQ(runs(), Runs{set_dark + "true"});
   EXPECT_EQ(pauses.size(), 1u);
 }

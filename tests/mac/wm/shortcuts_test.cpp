@@ -43,7 +43,7 @@ TEST(ShortcutRows, FollowTheSettings) {
   EXPECT_EQ(
       std::get<PlaceZone>(rows[11].action).zone.x + std::get<PlaceZone>(rows[11].action).zone.w,
       1.0);
-  EXPECT_EQ(rows[14].action, ShortcutAction(WindowAction{"maximize"}));
+  EXPECT_EQ(rows[14].action, ShortcutAction(WindowAction{NamedAction::maximize}));
   EXPECT_EQ(rows[17].label, "Envoyer sur l'écran suivant");
   EXPECT_EQ(rows[19].keys, "Ctrl+Alt+M");
   EXPECT_EQ(rows[19].action, ShortcutAction(HideOtherApps{}));
@@ -158,10 +158,10 @@ TEST_F(ShortcutTest, PressRunsTheBoundActionOnTheFocusedWindowThenSendsSettingsC
   EXPECT_TRUE(window(1204, 2101) == Json({8, 33, 708, 789})) << window(1204, 2101);
 
   // A refused action and a failing one are dropped; settings-changed follows all the same.
-  handle_shortcut(fake_app(), WindowAction{"topmost"});
+  handle_shortcut(fake_app(), WindowAction{NamedAction::topmost});
   EXPECT_EQ(fake_app().events().size(), 2u);
   change([](auto& doc) { doc["permissions"]["accessibility"] = false; });
-  press(WindowAction{"center"});
+  press(WindowAction{NamedAction::center});
   wait_for_settings_changed(3);
   EXPECT_TRUE(window(1204, 2101) == Json({8, 33, 708, 789}));
   for (const auto& event : fake_app().events()) EXPECT_EQ(event.payload, "null");

@@ -1,4 +1,4 @@
-// The events the native side sends to the web views: their names, and the settings-changed send.
+// The event that tells the web views the stored settings changed, and its send.
 #pragma once
 
 #include <string_view>
@@ -8,9 +8,6 @@
 namespace lumivane::events {
 
 inline constexpr std::string_view settings_changed = "settings-changed";  // payload null
-inline constexpr std::string_view update_available = "update-available";  // UpdateInfo
-inline constexpr std::string_view open_view = "open-view";                // a page id
-inline constexpr std::string_view mic_toggled = "mic-toggled";            // muted, a boolean
 
 }  // namespace lumivane::events
 

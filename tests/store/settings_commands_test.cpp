@@ -132,7 +132,7 @@ TEST_F(SettingsCommands, ImportFailuresChangeNothing) {
       {"latin1.json", "Lecture impossible : stream did not contain valid UTF-8"},
       {"folder", "Lecture impossible : Is a directory (os error 21)"},
       {"absent.json", "Lecture impossible : No such file or directory (os error 2)"},
-      // Read on the main thread: none of these may block it or fill the memory.
+      // Read by a worker of the pool: none of these may block it or fill the memory.
       {"fifo", "Lecture impossible : not a regular file"},
       {"/dev/zero", "Lecture impossible : not a regular file"},
       {"over.json", "Lecture impossible : file too large"},

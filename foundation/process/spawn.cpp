@@ -164,6 +164,9 @@ void ChildProcess::reap_in_background() noexcept {
 std::expected<SpawnedChild, int> spawn_child(std::string_view program,
                                              const std::vector<std::string>& args,
                                              ChildStreams streams) {
+  // The child would see each text cut at its first NUL and act on another value.
+  const auto holds_nul = [](std::string_view text) { return text.contains('\0'); };
+  if (holds_nul(program) || std::ranges::any_of(args, holds_nul)) return std::unexpected(EINVAL);
   const auto path = find_program(program);
   if (!path) return std::unexpected(path.error());
 

@@ -64,7 +64,8 @@ struct SpawnedChild {
 
 // Starts `program` (looked up by find_program) with `args`; argv[0] is the name as given. The
 // environment and working directory are inherited; no descriptor of this process other than
-// the three standard streams reaches the child. The error is an errno value.
+// the three standard streams reaches the child. The error is an errno value (EINVAL for a
+// program name or argument holding NUL: nothing is started).
 std::expected<SpawnedChild, int> spawn_child(std::string_view program,
                                              const std::vector<std::string>& args,
                                              ChildStreams streams);

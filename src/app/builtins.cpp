@@ -76,7 +76,7 @@ constexpr std::array settings{
     Row{"get_settings", Kind::at_once, bind<&read_settings>},
     Row{"save_settings", Kind::at_once, bind<&save_settings, "settings">},
     Row{"export_settings", Kind::at_once, bind<&export_settings, "path">},
-    Row{"import_settings", Kind::at_once, bind<&import_settings, "path">},
+    Row{"import_settings", Kind::task, bind<&import_settings, "path">},
     Row{"reset_settings", Kind::task, bind<&reset_settings>},
 };
 

@@ -42,6 +42,16 @@ std::expected<std::filesystem::path, std::string> path_of(const std::string& tex
   return std::filesystem::path(text);
 }
 
+// A document is kept only while its export would import again: the same cap bounds both.
+std::string export_text(const Settings& settings) {
+  std::string text;
+  serialize_settings_pretty(text, settings);
+  return text;
+}
+
+static_assert(import_size_cap == 16u << 20, "the refusal texts say 16 Mio");
+bool importable(std::string_view exported) { return exported.size() <= import_size_cap; }
+
 std::expected<void, std::string> write_through_sibling(const std::filesystem::path& path,
                                                        std::string_view content) {
   static std::atomic<unsigned> counter{0};
@@ -87,6 +97,7 @@ void install_settings_effects(SettingsEffects installed) {
 }
 
 std::expected<Settings, std::string> apply_settings(shell::App& app, Settings settings) {
+  if (!importable(export_text(settings))) return std::unexpected(std::string(settings_too_large));
   Settings applied;
   void (*after_apply)(shell::App&) = nullptr;
   {
@@ -144,10 +155,13 @@ std::expected<std::string, std::string> reset_settings(shell::App& app) {
 }
 
 std::expected<std::string, std::string> export_settings(const std::string& path) {
-  std::string text;
-  serialize_settings_pretty(text, settings_snapshot());
+  const std::string text = export_text(settings_snapshot());
   auto target = path_of(path);
   if (!target) return std::unexpected("Export impossible : " + target.error());
+  // A document that reached the store by another way (the data file, an in-place change).
+  if (!importable(text)) {
+    return std::unexpected("Export impossible : " + std::string(export_too_large));
+  }
   if (auto written = write_through_sibling(*target, text); !written) {
     return std::unexpected("Export impossible : " + written.error());
   }

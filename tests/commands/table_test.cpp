@@ -31,7 +31,7 @@ TEST(CommandTable, KindsOfThisLayersRows) {
       {"ui_ready", Kind::at_once},         {"platform_info", Kind::at_once},
       {"show_main_window", Kind::at_once}, {"get_settings", Kind::at_once},
       {"save_settings", Kind::at_once},    {"export_settings", Kind::at_once},
-      {"import_settings", Kind::at_once},  {"reset_settings", Kind::task},
+      {"import_settings", Kind::task},     {"reset_settings", Kind::task},
       {"clean_temp", Kind::task},          {"restore_layout_profile", Kind::task},
   };
   for (const auto& c : cases) {

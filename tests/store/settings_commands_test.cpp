@@ -132,7 +132,7 @@ TEST_F(SettingsCommands, ImportFailuresChangeNothing) {
       {"latin1.json", "Lecture impossible : stream did not contain valid UTF-8"},
       {"folder", "Lecture impossible : Is a directory (os error 21)"},
       {"absent.json", "Lecture impossible : No such file or directory (os error 2)"},
-      // Read on the main thread: none of these may block it or fill the memory.
+      // Read by a worker of the pool: none of these may block it or fill the memory.
       {"fifo", "Lecture impossible : not a regular file"},
       {"/dev/zero", "Lecture impossible : not a regular file"},
       {"over.json", "Lecture impossible : file too large"},
@@ -153,6 +153,48 @@ TEST_F(SettingsCommands, AnImportAtTheSizeCapIsRead) {
   auto imported = import_settings(app_, file("cap.json").string());
   ASSERT_TRUE(imported) << imported.error();
   EXPECT_EQ(parsed(*imported).general.theme, "dark");
+}
+
+// One bound for both ways: a document whose export is exactly the import cap goes round (export,
+// import, the data file reloaded); one byte more is refused by save, import and export alike.
+TEST_F(SettingsCommands, ExportAndImportAgreeAtTheBound) {
+  Settings at_bound;
+  at_bound.scenarios.emplace_back().id = "s";
+  at_bound.scenarios[0].hotkey = "Ctrl+Alt+S";
+  std::string text;
+  serialize_settings_pretty(text, at_bound);
+  at_bound.scenarios[0].name.assign(import_size_cap - text.size(), 'n');
+
+  ASSERT_TRUE(save_settings(app_, at_bound));
+  auto exported = export_settings(file("bound.json").string());
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_EQ(std::filesystem::file_size(file("bound.json")), import_size_cap);
+  ASSERT_TRUE(apply_settings(app_, Settings{}));
+  auto imported = import_settings(app_, file("bound.json").string());
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(parsed(*imported), at_bound);
+  save_settings_file();
+  EXPECT_EQ(load_settings_file(data_path()), at_bound);
+
+  Settings over = at_bound;
+  over.scenarios[0].name += 'n';
+  const std::string before = get_settings();
+  auto saved = save_settings(app_, over);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Réglages trop volumineux : plus de 16 Mio une fois exportés");
+  write_file(file("compact.json"), settings_to_json(over));  // short enough to be read
+  auto compact = import_settings(app_, file("compact.json").string());
+  ASSERT_FALSE(compact);
+  EXPECT_EQ(compact.error(), saved.error());
+  EXPECT_EQ(get_settings(), before);
+
+  // Reached without an apply (a data file written elsewhere, an in-place change).
+  update_settings([&](Settings& settings) { settings = over; });
+  auto refused = export_settings(file("beyond.json").string());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Export impossible : réglages trop volumineux, plus de 16 Mio que l’import refuserait");
+  EXPECT_FALSE(std::filesystem::exists(file("beyond.json")));
 }
 
 TEST_F(SettingsCommands, ImportOfAPartialFileResetsTheRest) {

@@ -272,7 +272,8 @@ std::expected<Judged, std::string_view> judge(Rule rule, const nlohmann::json& v
       return judged;
     case Rule::folder: {
       std::error_code error;
-      if (!value.is_string() ||
+      // A NUL would cut the path before `defaults`: another folder would be stored.
+      if (!value.is_string() || value.get_ref<const std::string&>().contains('\0') ||
           !std::filesystem::is_directory(value.get_ref<const std::string&>(), error)) {
         return std::unexpected(texts::folder_not_found);
       }

@@ -69,7 +69,8 @@ std::expected<std::vector<Wallpaper>, std::string> read_wallpapers() {
 std::expected<std::vector<Wallpaper>, std::string> set_wallpaper(
     const std::optional<std::string>& monitor_id, const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
+  // A NUL would pass the file check on the prefix alone.
+  if (path.contains('\0') || !std::filesystem::is_regular_file(path, error)) {
     return std::unexpected(std::string(texts::image_not_found));
   }
   const std::string picture = applescript_string(path);

@@ -26,7 +26,7 @@ std::expected<void, std::string> window_action(std::string action) {
 
 Outcome mac_last_app() { return json::string_literal(last_frontmost_name()); }
 
-Outcome list_hotkeys() { return hotkeys_json(hotkey_list()); }
+Outcome list_hotkeys() { return hotkeys_text(); }
 
 constexpr Row rows[] = {
     Row{"snap_window", Kind::task, bind<&snap_window, "zone", "monitor">},

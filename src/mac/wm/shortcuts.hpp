@@ -24,7 +24,9 @@ namespace lumivane {
 
 // Unregisters every shortcut and registers the table again from a fresh copy of the settings,
 // as one task on the main thread (run at once there, else posted and waited for), so two calls
-// never interleave. A refused row is only listed as not registered; nothing is reported.
+// never interleave; the table is built by the calling thread beforehand, and of two calls the
+// settings read last are registered last. A refused row is only listed as not registered;
+// nothing is reported.
 void register_shortcuts(shell::App& app);
 
 }  // namespace lumivane
@@ -72,6 +74,8 @@ std::vector<ShortcutRow> shortcut_rows(const Settings& settings);
 std::vector<HotkeyEntry> hotkey_list();
 // As list_hotkeys answers them: [{"keys","label","group","registered"}, …].
 std::string hotkeys_json(std::span<const HotkeyEntry> entries);
+// hotkeys_json of hotkey_list(), written once after each registration and kept.
+std::string hotkeys_text();
 
 // The service's handler: a press of a bound shortcut runs its action on a new detached thread;
 // releases and unknown ids do nothing.

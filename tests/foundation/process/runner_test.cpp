@@ -124,6 +124,20 @@ TEST(Runner, LongArgumentPassesAsOne) {
             show(failed("printf : Argument list too long (os error 7)")));
 }
 
+// A NUL would hand the child a shorter text than the caller meant: nothing starts.
+TEST(Runner, ArgumentHoldingNulStartsNothing) {
+  const auto marker = std::filesystem::temp_directory_path() /
+                      ("lumivane-runner-nul-" + std::to_string(::getpid()));
+  const std::string touch = "touch " + marker.string();
+  EXPECT_EQ(show(run_program("sh", {"-c", touch + std::string("\0", 1) + "; rm -rf /x"})),
+            show(failed("sh : Invalid argument (os error 22)")));
+  EXPECT_EQ(show(run_program(std::string("sh\0", 3), {"-c", touch})),
+            show(failed(std::string("sh\0", 3) + " : Invalid argument (os error 22)")));
+  EXPECT_EQ(spawn_program("sh", {"-c", touch, std::string("a\0b", 3)}).error(), EINVAL);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  std::filesystem::remove(marker);
+}
+
 TEST(Runner, ProgramThatIsNotExecutable) {
   const auto file =
       std::filesystem::temp_directory_path() / ("lumivane-runner-" + std::to_string(::getpid()));

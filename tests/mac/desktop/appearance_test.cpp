@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/json/parse.hpp"
+#include "foundation/support/number.hpp"
 #include "platform/mac/machine.hpp"
 #include "src/mac/power/texts.hpp"
 #include "tests/common/temp_home.hpp"

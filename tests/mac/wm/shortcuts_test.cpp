@@ -2,6 +2,8 @@
 #include "src/mac/wm/shortcuts.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "src/store/store.hpp"
@@ -116,30 +118,38 @@ TEST_F(ShortcutTest, RegistrationListsRefusedRowsAsNotRegistered) {
   EXPECT_EQ(list[21], (HotkeyEntry{"Ctrl+Alt+S", "Scénario « Soirée »", "Scénarios", true}));
   EXPECT_EQ(shortcut_actions_lock().lock()->size(), 20u);
   EXPECT_EQ(fake_app().shortcuts().size(), 20u);
+  EXPECT_EQ(hotkeys_text(), hotkeys_json(list));
 
   // Registering again starts from nothing: hotkeys off leaves the microphone and a scenario.
   update_settings([](Settings& s) { s.windows.hotkeys = false; });
   register_shortcuts(fake_app());
   EXPECT_EQ(hotkey_list().size(), 3u);
   EXPECT_EQ(fake_app().shortcuts(), (std::vector<std::string>{"Ctrl+Alt+Shift+M", "Ctrl+Alt+S"}));
+  EXPECT_EQ(hotkeys_text(), hotkeys_json(hotkey_list()));  // the kept answer follows
 }
 
-TEST_F(ShortcutTest, RegistrationFromAnotherThreadRunsOnTheMainThread) {
-  update_settings([](Settings& s) { s.windows.hotkeys = true; });
-  bool done = false;
-  std::thread worker([&] {
-    register_shortcuts(fake_app());
-    done = true;
+// The table is built before the main thread's turn: a registration whose turn comes after a
+// newer one's must not put its older table back.
+TEST_F(ShortcutTest, AnOlderTableNeverReplacesANewerOne) {
+  update_settings([](Settings& s) {
+    s.windows.hotkeys = false;
+    s.scenarios = {scenario("a", "Avant", "Ctrl+Alt+A")};
   });
   std::atomic<bool> finished = false;
-  std::thread watcher([&] {
-    worker.join();
+  std::thread older([&] {
+    register_shortcuts(fake_app());
     finished = true;
   });
+  // Time for the worker to build its table and post its turn; a slower start only makes the
+  // case an easy one (it would then read the newer settings too).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  update_settings([](Settings& s) { s.scenarios = {scenario("b", "Après", "Ctrl+Alt+B")}; });
+  register_shortcuts(fake_app());  // on the main thread: at once, before the worker's turn
   fake_app().serve_until([&] { return finished.load(); });
-  watcher.join();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(hotkey_list().size(), 20u);
+  older.join();
+  EXPECT_EQ(fake_app().shortcuts(), (std::vector<std::string>{"Ctrl+Alt+Shift+M", "Ctrl+Alt+B"}));
+  EXPECT_EQ(hotkey_list().back().keys, "Ctrl+Alt+B");
+  EXPECT_EQ(hotkeys_text(), hotkeys_json(hotkey_list()));
 }
 
 TEST_F(ShortcutTest, PressRunsTheBoundActionOnTheFocusedWindowThenSendsSettingsChanged) {

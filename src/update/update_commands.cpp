@@ -10,22 +10,15 @@ namespace {
 
 using commands::bind;
 using commands::Kind;
-using commands::Outcome;
 using commands::Row;
 
-Outcome pending_update_command() { return update_info_json(pending_update()); }
-
-Outcome check_update_command() {
-  auto found = check_update_now();
-  if (!found) return std::unexpected(std::move(found.error()));
-  return update_info_json(*found);
+std::expected<void, std::string> install_update_command() {
+  return std::unexpected(install_update_task());
 }
 
-Outcome install_update_command() { return std::unexpected(install_update_task()); }
-
 constexpr Row rows[] = {
-    Row{"pending_update", Kind::at_once, bind<&pending_update_command>},
-    Row{"check_update", Kind::network, bind<&check_update_command>},
+    Row{"pending_update", Kind::at_once, bind<&pending_update>},
+    Row{"check_update", Kind::network, bind<&check_update_now>},
     Row{"install_update", Kind::network, bind<&install_update_command>},
 };
 

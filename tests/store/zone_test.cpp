@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/json/parse.hpp"
+#include "foundation/json/record_read.hpp"
 
 namespace lumivane {
 namespace {
 
 std::expected<Zone, std::string> zone_of(const char* text) {
-  return read_zone(*json::parse_arguments(text));
+  return json::read_value<Zone>(*json::parse_arguments(text));
 }
 
 TEST(ReadZone, ObjectsAndArrays) {

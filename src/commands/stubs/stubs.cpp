@@ -9,7 +9,7 @@ namespace {
 // Reads nothing: whatever arguments come, the answer is the same.
 Outcome windows_only(const Context&) { return std::unexpected(std::string(windows_only_message)); }
 
-constexpr Row stub(std::string_view name) { return {name, Kind::task, &windows_only}; }
+consteval Row stub(std::string_view name) { return {name, Kind::task, &windows_only}; }
 
 constexpr std::array rows{
     stub("clean_temp"),

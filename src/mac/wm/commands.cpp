@@ -11,29 +11,25 @@ namespace {
 
 using commands::bind;
 using commands::Kind;
-using commands::Outcome;
 using commands::Row;
 
-std::expected<void, std::string> snap_window(Zone zone, std::optional<std::string> monitor) {
-  std::optional<std::string_view> name;
-  if (monitor) name = *monitor;
-  return snap_to_zone(zone, name, TargetMode::LastFrontmost);
+std::expected<void, std::string> snap_window(const Zone& zone,
+                                             std::optional<std::string_view> monitor) {
+  return snap_to_zone(zone, monitor, TargetMode::LastFrontmost);
 }
 
-std::expected<void, std::string> window_action(std::string action) {
+std::expected<void, std::string> window_action(std::string_view action) {
   return window_action_by_name(action, TargetMode::LastFrontmost);
 }
 
-Outcome mac_last_app() { return json::string_literal(last_frontmost_name()); }
-
-Outcome list_hotkeys() { return hotkeys_json(hotkey_list()); }
+json::String mac_last_app() { return {last_frontmost_name()}; }
 
 constexpr Row rows[] = {
     Row{"snap_window", Kind::task, bind<&snap_window, "zone", "monitor">},
     Row{"window_action", Kind::task, bind<&window_action, "action">},
     Row{"minimize_others", Kind::task, bind<&hide_other_apps>},
     Row{"mac_last_app", Kind::at_once, bind<&mac_last_app>},
-    Row{"list_hotkeys", Kind::at_once, bind<&list_hotkeys>},
+    Row{"list_hotkeys", Kind::at_once, bind<&hotkey_list>},
 };
 
 }  // namespace

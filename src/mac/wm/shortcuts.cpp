@@ -136,15 +136,6 @@ std::vector<HotkeyEntry> hotkey_list() {
   return *guard;
 }
 
-constexpr auto json_record(json::Of<HotkeyEntry>) {
-  return json::record(json::field("keys", &HotkeyEntry::keys),
-                      json::field("label", &HotkeyEntry::label),
-                      json::field("group", &HotkeyEntry::group),
-                      json::field("registered", &HotkeyEntry::registered));
-}
-
-std::string hotkeys_json(std::span<const HotkeyEntry> entries) { return json::to_text(entries); }
-
 void on_shortcut_event(shell::App& app, const shell::ShortcutEvent& event) {
   if (event.state != shell::ShortcutEvent::State::pressed) return;
   std::optional<ShortcutAction> action;

@@ -68,11 +68,11 @@ TEST(HotkeysJson, IsTheInterfacesShape) {
       {"Ctrl+Alt+Shift+M", "Couper / réactiver le micro", "Son", true},
       {"K\"", "«\\»", "Scénarios", false}};
   EXPECT_EQ(
-      hotkeys_json(entries),
+      json::to_text(entries),
       "[{\"keys\":\"Ctrl+Alt+Shift+M\",\"label\":\"Couper / réactiver le micro\","
       "\"group\":\"Son\",\"registered\":true},"
       "{\"keys\":\"K\\\"\",\"label\":\"«\\\\»\",\"group\":\"Scénarios\",\"registered\":false}]");
-  EXPECT_EQ(hotkeys_json({}), "[]");
+  EXPECT_EQ(json::to_text(std::vector<HotkeyEntry>{}), "[]");
 }
 
 class ShortcutTest : public MacTest {

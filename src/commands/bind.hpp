@@ -18,7 +18,8 @@
 //                                            records, vectors and spans, optionals (null when
 //                                            none), booleans, numbers, std::nullptr_t,
 //                                            json::Text (JSON already written), json::String
-//   Outcome                                  JSON text already written, or the failure text
+//   Outcome                                  JSON text already written (prefer json::Text), or
+//                                            the failure text
 // A plain std::string does not say whether it is JSON or a text, so it is refused.
 #pragma once
 

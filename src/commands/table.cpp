@@ -30,10 +30,11 @@ const Index* build_index(std::span<const RowSource> sources) {
   std::ranges::sort(index->rows, by_length_then_bytes);
   for (std::size_t i = 0; i < index->rows.size(); ++i) {
     const auto name = index->rows[i]->name;
-    // Rows come from several sources: only the whole table shows a name given twice.
-    if (i > 0 && index->rows[i - 1]->name == name) {
-      std::fprintf(stderr, "command table: repeated row %.*s\n", static_cast<int>(name.size()),
-                   name.data());
+    // Rows come from several sources: only the whole table shows a name given twice. (A body's
+    // address is not a constant in every build, so it is checked here too.)
+    if (index->rows[i]->body == nullptr || (i > 0 && index->rows[i - 1]->name == name)) {
+      std::fprintf(stderr, "command table: bad or repeated row %.*s\n",
+                   static_cast<int>(name.size()), name.data());
       std::abort();
     }
   }

@@ -44,9 +44,8 @@ constexpr bool valid_name(std::string_view name) {
 }
 
 namespace detail {
-// Never defined: a row reaching one of these does not compile, and the message names the fault.
+// Never defined: a row reaching it does not compile, and the message names the fault.
 void command_name_is_lower_case_words_of_8_to_22_bytes();
-void command_row_has_a_body();
 }  // namespace detail
 
 struct Row {
@@ -54,7 +53,6 @@ struct Row {
   consteval Row(std::string_view row_name, Kind row_kind, Body row_body)
       : name(row_name), kind(row_kind), body(row_body) {
     if (!valid_name(name)) detail::command_name_is_lower_case_words_of_8_to_22_bytes();
-    if (body == nullptr) detail::command_row_has_a_body();
   }
 
   std::string_view name;
@@ -66,8 +64,8 @@ struct Row {
 // the list before the first call (src/app/compose.cpp).
 using RowSource = std::span<const Row> (*)();
 
-// Builds the table from `sources`. Only the first call counts; a name given by two rows stops
-// the program at once, since it is a fault of the build itself.
+// Builds the table from `sources`. Only the first call counts; a name given by two rows, or a row
+// without a body, stops the program at once, since it is a fault of the build itself.
 void install_command_table(std::span<const RowSource> sources);
 
 // Every installed row, sorted by name length, then bytes; empty before installation.

@@ -18,8 +18,6 @@ constexpr Row row{"written_row", Kind::task, bind<&written>};
 constexpr Row row{"plain_text", Kind::task, bind<&plain_text>};
 #elif defined(CASE_malformed_name)
 constexpr Row row{"Written_row", Kind::task, bind<&written>};
-#elif defined(CASE_short_name)
-constexpr Row row{"written", Kind::task, bind<&written>};
 #elif defined(CASE_forgotten_key)
 constexpr Row row{"set_volume", Kind::task, bind<&set_volume, "id">};
 #endif

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/json/record.hpp"
 #include "foundation/runtime/main_thread.hpp"
 #include "platform/mac/machine.hpp"
 #include "platform/shell/fake/fake_app.hpp"
@@ -128,7 +129,7 @@ void BM_ListHotkeys(benchmark::State& state) {
   const std::chrono::duration<double> copied = std::chrono::steady_clock::now() - copies;
   const auto rewrites = std::chrono::steady_clock::now();
   for (std::int64_t i = 0; i < state.iterations(); ++i) {
-    benchmark::DoNotOptimize(wm::hotkeys_json(wm::hotkey_list()).size());
+    benchmark::DoNotOptimize(lumivane::json::to_text(wm::hotkey_list()).size());
   }
   const std::chrono::duration<double> rewritten = std::chrono::steady_clock::now() - rewrites;
   state.counters["rows"] = static_cast<double>(wm::hotkey_list().size());

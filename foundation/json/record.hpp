@@ -163,10 +163,16 @@ void write_member(Writer& writer, const Field<R, M, Write>& field, const R& reco
 
 // Any value of the kinds records hold: booleans, integers, f32 and f64, strings, optionals
 // (null when absent), vectors and spans, maps from strings (keys in ascending byte order) and
-// records.
+// records; also null (std::nullptr_t), Text (placed as it is) and String.
 template <class T>
 void write(Writer& writer, const T& value) {
-  if constexpr (std::is_same_v<T, bool>) {
+  if constexpr (std::is_same_v<T, std::nullptr_t>) {
+    writer.null();
+  } else if constexpr (std::is_same_v<T, Text>) {
+    writer.json_text(value.text);
+  } else if constexpr (std::is_same_v<T, String>) {
+    writer.string(value.text);
+  } else if constexpr (std::is_same_v<T, bool>) {
     writer.boolean(value);
   } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
     writer.unsigned_integer(value);

@@ -305,7 +305,7 @@ std::expected<T, std::string> read_text(std::string_view text) {
 // A parsed argument value; messages carry no position, keys are visited in byte order.
 template <class T>
 std::expected<T, std::string> read_value(const nlohmann::json& value) {
-  T out;
+  T out{};  // a scalar too: a refusal leaves it unread
   if (auto read = detail::read_parsed(value, out); !read) {
     return std::unexpected(std::move(read.error()));
   }

@@ -16,6 +16,7 @@
 #include "src/mac/sound/commands.hpp"
 #include "src/mac/wm/commands.hpp"
 #include "src/mac/wm/shortcuts.hpp"
+#include "src/store/commands.hpp"
 #include "src/store/settings_commands.hpp"
 #include "src/store/store.hpp"
 #include "src/update/commands.hpp"
@@ -28,7 +29,7 @@ namespace {
 // clang-format off
 constexpr commands::RowSource sources[] = {
     &builtin_rows,
-    &settings_rows,
+    &store::command_rows,
     &command_rows,
     &wm::command_rows,
     &displays::command_rows,

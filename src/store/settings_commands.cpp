@@ -31,11 +31,6 @@ SettingsEffects& effects() {
   return *installed;
 }
 
-std::expected<std::string, std::string> answer(std::expected<Settings, std::string> settings) {
-  if (!settings) return std::unexpected(std::move(settings.error()));
-  return settings_to_json(*settings);
-}
-
 // A text argument becomes a path; a NUL inside would silently cut it short.
 std::expected<std::filesystem::path, std::string> path_of(const std::string& text) {
   if (text.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
@@ -125,10 +120,6 @@ void in_settings_turn(const std::function<void()>& step) {
   step();
 }
 
-std::expected<Settings, std::string> read_settings_argument(const nlohmann::json& value) {
-  return read_settings_value(value);
-}
-
 std::expected<Settings, std::string> read_settings_file(shell::App& app,
                                                         const std::filesystem::path& path) {
   auto text = read_whole_file(path, import_size_cap);
@@ -141,20 +132,20 @@ std::expected<Settings, std::string> read_settings_file(shell::App& app,
   return apply_settings(app, std::move(*settings));
 }
 
-std::string get_settings() { return settings_to_json(settings_snapshot()); }
+Settings get_settings() { return settings_snapshot(); }
 
-std::expected<std::string, std::string> save_settings(shell::App& app, Settings settings) {
-  return answer(apply_settings(app, std::move(settings)));
+std::expected<Settings, std::string> save_settings(shell::App& app, Settings settings) {
+  return apply_settings(app, std::move(settings));
 }
 
-std::expected<std::string, std::string> reset_settings(shell::App& app) {
+std::expected<Settings, std::string> reset_settings(shell::App& app) {
   Settings settings;
   settings.general.text_size = settings_snapshot().general.text_size;
   settings.general.theme = settings_snapshot().general.theme;
-  return answer(apply_settings(app, std::move(settings)));
+  return apply_settings(app, std::move(settings));
 }
 
-std::expected<std::string, std::string> export_settings(const std::string& path) {
+std::expected<void, std::string> export_settings(const std::string& path) {
   const std::string text = export_text(settings_snapshot());
   auto target = path_of(path);
   if (!target) return std::unexpected("Export impossible : " + target.error());
@@ -165,13 +156,13 @@ std::expected<std::string, std::string> export_settings(const std::string& path)
   if (auto written = write_through_sibling(*target, text); !written) {
     return std::unexpected("Export impossible : " + written.error());
   }
-  return "null";
+  return {};
 }
 
-std::expected<std::string, std::string> import_settings(shell::App& app, const std::string& path) {
+std::expected<Settings, std::string> import_settings(shell::App& app, const std::string& path) {
   auto source = path_of(path);
   if (!source) return std::unexpected("Lecture impossible : " + source.error());
-  return answer(read_settings_file(app, *source));
+  return read_settings_file(app, *source);
 }
 
 }  // namespace lumivane

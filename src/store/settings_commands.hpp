@@ -4,7 +4,6 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -43,24 +42,20 @@ std::expected<Settings, std::string> apply_settings(shell::App& app, Settings se
 // the main thread nor hold two of its locks at once.
 void in_settings_turn(const std::function<void()>& step);
 
-// The `settings` argument of save_settings, already parsed (keys in byte order). The failure
-// is the reader's text, which the command layer puts behind its argument lead-in.
-std::expected<Settings, std::string> read_settings_argument(const nlohmann::json& value);
-
 // Reads an import file: "Lecture impossible : …" when it cannot be read or is not UTF-8,
 // "Ce fichier n'est pas une configuration Lumivane valide" when it holds no settings; then
 // applies it.
 std::expected<Settings, std::string> read_settings_file(shell::App& app,
                                                         const std::filesystem::path& path);
 
-// The command bodies. Each success is the reply's JSON text, written by the compact writer.
-std::string get_settings();
-std::expected<std::string, std::string> save_settings(shell::App& app, Settings settings);
+// The command bodies (their rows are in store/commands.cpp). Each answers the stored document.
+Settings get_settings();
+std::expected<Settings, std::string> save_settings(shell::App& app, Settings settings);
 // Defaults but for the stored text size and theme.
-std::expected<std::string, std::string> reset_settings(shell::App& app);
-// Writes the indented document through a sibling renamed over the path; answers "null" or
+std::expected<Settings, std::string> reset_settings(shell::App& app);
+// Writes the indented document through a sibling renamed over the path; fails with
 // "Export impossible : …".
-std::expected<std::string, std::string> export_settings(const std::string& path);
-std::expected<std::string, std::string> import_settings(shell::App& app, const std::string& path);
+std::expected<void, std::string> export_settings(const std::string& path);
+std::expected<Settings, std::string> import_settings(shell::App& app, const std::string& path);
 
 }  // namespace lumivane

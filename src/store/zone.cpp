@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 
-#include "foundation/json/record_read.hpp"
 #include "foundation/support/number.hpp"
 
 namespace lumivane {
@@ -17,10 +16,6 @@ void append_number(std::string& out, double value) {
 }
 
 }  // namespace
-
-std::expected<Zone, std::string> read_zone(const nlohmann::json& value) {
-  return json::read_value<Zone>(value);
-}
 
 std::string zone_menu_id(const Zone& zone) {
   std::string id = "z:";

@@ -12,6 +12,11 @@
 namespace lumivane::commands {
 namespace {
 
+// A row's name is checked while the program is built (refused_at_build.cpp shows the refusal).
+static_assert(valid_name("ui_ready") && valid_name("restore_layout_profile"));
+static_assert(!valid_name("ui_read") && !valid_name("restore_layout_profiles"));
+static_assert(!valid_name("Ui_ready") && !valid_name("ui-ready") && !valid_name("ui_ready2"));
+
 TEST(CommandTable, EveryRowIsFoundByItsNameAndNoOther) {
   std::set<std::string_view> names;
   for (const Row* row : all_rows()) {

@@ -73,6 +73,10 @@ class CheckLayers(unittest.TestCase):
             ("an include up",
              {"src/store/store.cpp": '#include "src/app/setup.hpp"\n'},
              'src/store/store.cpp: store includes "src/app/setup.hpp" of app, a layer above it'),
+            ("the command layer reaching the store above it",
+             {"src/commands/table.cpp": '#include "src/store/store.hpp"\n'},
+             'src/commands/table.cpp: commands includes "src/store/store.hpp" of store, a layer '
+             'above it'),
             ("the foundation reaching a feature",
              {"foundation/json/writer.hpp": '#include "src/store/store.hpp"\n'},
              'foundation/json/writer.hpp: foundation includes "src/store/store.hpp" of store'),

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "foundation/json/parse.hpp"
+#include "foundation/json/record_read.hpp"
 #include "foundation/support/number.hpp"
 
 namespace lumivane {
 namespace {
 
 std::expected<Zone, std::string> zone_of(const char* text) {
-  return read_zone(*json::parse_arguments(text));
+  return json::read_value<Zone>(*json::parse_arguments(text));
 }
 
 TEST(ReadZone, ObjectsAndArrays) {

@@ -77,7 +77,7 @@ TEST_F(UpdateCheck, Statuses) {
     SCOPED_TRACE(c.status);
     set_slot(marker);
     const auto outcome = check_with(json_answer(c.status, c.body));
-    const std::string answer = !outcome ? outcome.error() : update_info_json(*outcome);
+    const std::string answer = !outcome ? outcome.error() : json::to_text(*outcome);
     EXPECT_EQ(answer, c.answer);
     const auto pending = pending_update();
     if (c.status == 204) {
@@ -85,7 +85,7 @@ TEST_F(UpdateCheck, Statuses) {
     } else if (c.status >= 400) {
       EXPECT_EQ(pending, marker.info);
     } else {
-      EXPECT_EQ(update_info_json(pending), found);
+      EXPECT_EQ(json::to_text(pending), found);
       EXPECT_EQ(slot()->url, "https://dl/mac");
       EXPECT_EQ(slot()->signature, "s1");
     }
@@ -168,8 +168,8 @@ TEST_F(UpdateCheck, Manifests) {
       EXPECT_EQ(slot()->info, marker.info);
     } else {
       ASSERT_TRUE(outcome) << outcome.error();
-      EXPECT_EQ(update_info_json(*outcome), c.answer);
-      EXPECT_EQ(update_info_json(pending_update()), c.answer);
+      EXPECT_EQ(json::to_text(*outcome), c.answer);
+      EXPECT_EQ(json::to_text(pending_update()), c.answer);
       EXPECT_EQ(slot()->url, c.url);
     }
   }

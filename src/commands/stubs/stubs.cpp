@@ -11,7 +11,7 @@ Outcome other_edition_only(const Context&) {
   return std::unexpected(std::string(other_edition_message));
 }
 
-constexpr Row stub(std::string_view name) { return {name, Kind::task, &other_edition_only}; }
+consteval Row stub(std::string_view name) { return {name, Kind::task, &other_edition_only}; }
 
 constexpr std::array rows{
     stub("clean_temp"),

@@ -129,7 +129,7 @@ std::shared_ptr<const std::string> cached_list_text() {
     if (cache.text) return cache.text;
     generation = cache.generation;
   }
-  auto text = std::make_shared<const std::string>(hotkeys_json(hotkey_list()));
+  auto text = std::make_shared<const std::string>(json::to_text(hotkey_list()));
   std::lock_guard lock(cache.mutex);
   if (cache.generation == generation) cache.text = text;
   return text;
@@ -207,15 +207,6 @@ std::vector<HotkeyEntry> hotkey_list() {
   if (guard.poisoned()) return {};
   return *guard;
 }
-
-constexpr auto json_record(json::Of<HotkeyEntry>) {
-  return json::record(json::field("keys", &HotkeyEntry::keys),
-                      json::field("label", &HotkeyEntry::label),
-                      json::field("group", &HotkeyEntry::group),
-                      json::field("registered", &HotkeyEntry::registered));
-}
-
-std::string hotkeys_json(std::span<const HotkeyEntry> entries) { return json::to_text(entries); }
 
 std::string hotkeys_text() { return *cached_list_text(); }
 

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/json/record.hpp"
 #include "foundation/shell/shell.hpp"
 #include "foundation/support/poisonable.hpp"
 #include "src/mac/wm/window_actions.hpp"
@@ -42,6 +43,14 @@ struct HotkeyEntry {
   friend bool operator==(const HotkeyEntry&, const HotkeyEntry&) = default;
 };
 
+// As list_hotkeys answers it: {"keys","label","group","registered"}.
+constexpr auto json_record(json::Of<HotkeyEntry>) {
+  return json::record(json::field("keys", &HotkeyEntry::keys),
+                      json::field("label", &HotkeyEntry::label),
+                      json::field("group", &HotkeyEntry::group),
+                      json::field("registered", &HotkeyEntry::registered));
+}
+
 // What a shortcut does: a window action (window_actions.hpp) or one of these.
 struct ToggleMic {
   friend bool operator==(const ToggleMic&, const ToggleMic&) = default;
@@ -72,9 +81,8 @@ std::vector<ShortcutRow> shortcut_rows(const Settings& settings);
 
 // The rows of the last registration, in table order; empty when the list's lock is poisoned.
 std::vector<HotkeyEntry> hotkey_list();
-// As list_hotkeys answers them: [{"keys","label","group","registered"}, …].
-std::string hotkeys_json(std::span<const HotkeyEntry> entries);
-// hotkeys_json of hotkey_list(), written once after each registration and kept.
+// list_hotkeys' answer, [{"keys","label","group","registered"}, …], written once after each
+// registration and kept.
 std::string hotkeys_text();
 
 // The service's handler: a press of a bound shortcut runs its action on a new detached thread;

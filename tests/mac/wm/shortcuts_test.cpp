@@ -70,11 +70,11 @@ TEST(HotkeysJson, IsTheInterfacesShape) {
       {"Ctrl+Alt+Shift+M", "Couper / réactiver le micro", "Son", true},
       {"K\"", "«\\»", "Scénarios", false}};
   EXPECT_EQ(
-      hotkeys_json(entries),
+      json::to_text(entries),
       "[{\"keys\":\"Ctrl+Alt+Shift+M\",\"label\":\"Couper / réactiver le micro\","
       "\"group\":\"Son\",\"registered\":true},"
       "{\"keys\":\"K\\\"\",\"label\":\"«\\\\»\",\"group\":\"Scénarios\",\"registered\":false}]");
-  EXPECT_EQ(hotkeys_json({}), "[]");
+  EXPECT_EQ(json::to_text(std::vector<HotkeyEntry>{}), "[]");
 }
 
 class ShortcutTest : public MacTest {
@@ -118,14 +118,14 @@ TEST_F(ShortcutTest, RegistrationListsRefusedRowsAsNotRegistered) {
   EXPECT_EQ(list[21], (HotkeyEntry{"Ctrl+Alt+S", "Scénario « Soirée »", "Scénarios", true}));
   EXPECT_EQ(shortcut_actions_lock().lock()->size(), 20u);
   EXPECT_EQ(fake_app().shortcuts().size(), 20u);
-  EXPECT_EQ(hotkeys_text(), hotkeys_json(list));
+  EXPECT_EQ(hotkeys_text(), json::to_text(list));
 
   // Registering again starts from nothing: hotkeys off leaves the microphone and a scenario.
   update_settings([](Settings& s) { s.windows.hotkeys = false; });
   register_shortcuts(fake_app());
   EXPECT_EQ(hotkey_list().size(), 3u);
   EXPECT_EQ(fake_app().shortcuts(), (std::vector<std::string>{"Ctrl+Alt+Shift+M", "Ctrl+Alt+S"}));
-  EXPECT_EQ(hotkeys_text(), hotkeys_json(hotkey_list()));  // the kept answer follows
+  EXPECT_EQ(hotkeys_text(), json::to_text(hotkey_list()));  // the kept answer follows
 }
 
 // The table is built before the main thread's turn: a registration whose turn comes after a
@@ -149,7 +149,7 @@ TEST_F(ShortcutTest, AnOlderTableNeverReplacesANewerOne) {
   older.join();
   EXPECT_EQ(fake_app().shortcuts(), (std::vector<std::string>{"Ctrl+Alt+Shift+M", "Ctrl+Alt+B"}));
   EXPECT_EQ(hotkey_list().back().keys, "Ctrl+Alt+B");
-  EXPECT_EQ(hotkeys_text(), hotkeys_json(hotkey_list()));
+  EXPECT_EQ(hotkeys_text(), json::to_text(hotkey_list()));
 }
 
 TEST_F(ShortcutTest, PressRunsTheBoundActionOnTheFocusedWindowThenSendsSettingsChanged) {

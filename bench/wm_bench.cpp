@@ -93,7 +93,7 @@ void BM_SnapToZone(benchmark::State& state) {
   bool to_left = true;
   for (auto _ : state) {
     auto done = wm::snap_to_zone({to_left ? 0.0 : 0.5, 0, 0.5, 1}, std::nullopt,
-                                 wm::TargetMode::FocusedApp);
+                                 wm::TargetMode::focused_app);
     if (!done) return state.SkipWithError(done.error().c_str());
     to_left = !to_left;
   }

@@ -85,11 +85,11 @@ void handle_tray_menu(shell::App& app, std::string_view id) {
     quit_application(app);
     return;
   } else if (id.starts_with("a:")) {
-    result = wm::window_action_by_name(id.substr(2), wm::TargetMode::LastFrontmost);
+    result = wm::window_action_by_name(id.substr(2), wm::TargetMode::last_frontmost);
   } else if (id.starts_with("z:")) {
     const auto zone = zone_from_menu_id(id);
     if (!zone) return;
-    result = wm::snap_to_zone(*zone, std::nullopt, wm::TargetMode::LastFrontmost);
+    result = wm::snap_to_zone(*zone, std::nullopt, wm::TargetMode::last_frontmost);
   } else {
     return;  // "title", ids shorter than two bytes, anything else
   }

@@ -14,7 +14,7 @@
 namespace lumivane::power {
 namespace {
 
-constexpr std::string_view kLockScript =
+constexpr std::string_view lock_script =
     R"(tell application "System Events" to keystroke "q" using {control down, command down})";
 
 std::expected<void, std::string> done(const std::expected<std::string, std::string>& run) {
@@ -42,7 +42,7 @@ void set_keep_awake(shell::App& app, bool on) {
 std::expected<void, std::string> power_action(const std::string& action) {
   if (action == "lock") {
     // The keystroke's refusal is dropped: putting the displays to sleep locks as well.
-    if (run_script(kLockScript)) return {};
+    if (run_script(lock_script)) return {};
     return done(run_program("pmset", {"displaysleepnow"}));
   }
   if (action == "logoff") return system_events("log out");

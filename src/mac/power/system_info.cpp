@@ -11,7 +11,7 @@
 namespace lumivane::power {
 namespace {
 
-constexpr std::pair<std::uint32_t, std::string_view> kReleases[] = {
+constexpr std::pair<std::uint32_t, std::string_view> releases[] = {
     {11, "Big Sur"}, {12, "Monterey"}, {13, "Ventura"},
     {14, "Sonoma"},  {15, "Sequoia"},  {26, "Tahoe"},
 };
@@ -42,7 +42,7 @@ std::string user_variable() {
 
 std::string os_name(std::string_view product_version) {
   if (const auto major = major_version(product_version)) {
-    for (const auto& [number, name] : kReleases) {
+    for (const auto& [number, name] : releases) {
       if (number == *major) return "macOS " + std::string(name);
     }
   }

@@ -15,11 +15,11 @@ using commands::Row;
 
 std::expected<void, std::string> snap_window(const Zone& zone,
                                              std::optional<std::string_view> monitor) {
-  return snap_to_zone(zone, monitor, TargetMode::LastFrontmost);
+  return snap_to_zone(zone, monitor, TargetMode::last_frontmost);
 }
 
 std::expected<void, std::string> window_action(std::string_view action) {
-  return window_action_by_name(action, TargetMode::LastFrontmost);
+  return window_action_by_name(action, TargetMode::last_frontmost);
 }
 
 json::String mac_last_app() { return {last_frontmost_name()}; }

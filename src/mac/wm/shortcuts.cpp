@@ -244,10 +244,10 @@ void handle_shortcut(shell::App& app, const ShortcutAction& action) {
   struct Visitor {
     shell::App& app;
     void operator()(const PlaceZone& place) const {
-      (void)snap_to_zone(place.zone, std::nullopt, TargetMode::FocusedApp);
+      (void)snap_to_zone(place.zone, std::nullopt, TargetMode::focused_app);
     }
     void operator()(const WindowAction& window) const {
-      (void)run_window_action(window.action, TargetMode::FocusedApp);
+      (void)run_window_action(window.action, TargetMode::focused_app);
     }
     void operator()(const HideOtherApps&) const { (void)hide_other_apps(); }
     void operator()(const ToggleMic&) const {

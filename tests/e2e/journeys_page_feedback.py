@@ -103,11 +103,11 @@ def next_post(stub, timeout=15):
     return target, content_type, body
 
 
-def start_stub(h, env):
+def start_stub(h, env, answers=None):
     folder = os.path.join(env["HOME"], "service")
     os.makedirs(folder)
     with open(os.path.join(folder, "answers.json"), "w", encoding="utf-8") as out:
-        json.dump({REVIEWS_PATH: {"status": 200, "body": ""}}, out)
+        json.dump(answers or {REVIEWS_PATH: {"status": 200, "body": ""}}, out)
     stub = h.spawn("https-stub", [h.program("https-stub"), folder], env)
     base = stub.expect(r"^listening (https://127\.0\.0\.1:\d+)$", 10).group(1)
     return stub, dict(env, LUMIVANE_TEST_SERVICE=base,
@@ -182,16 +182,9 @@ UPDATE_PATH = "/api/apps/lumivane/update/darwin/x86_64/1.3.1"
 def journey_page_feedback_while_checks_stall(h):
     """More update checks than the network pool has threads, each held by a service that sends a
     byte a second: a review and an idea sent from the page are still posted and thanked."""
-    env = h.new_home("stalled")
-    folder = os.path.join(env["HOME"], "service")
-    os.makedirs(folder)
-    with open(os.path.join(folder, "answers.json"), "w", encoding="utf-8") as out:
-        json.dump({REVIEWS_PATH: {"status": 200, "body": ""},
-                   UPDATE_PATH: {"status": 200, "body": " " * 4096, "trickle_ms": 1000}}, out)
-    stub = h.spawn("https-stub", [h.program("https-stub"), folder], env)
-    base = stub.expect(r"^listening (https://127\.0\.0\.1:\d+)$", 10).group(1)
-    env = dict(env, LUMIVANE_TEST_SERVICE=base,
-               LUMIVANE_TEST_SERVICE_ROOT=os.path.join(folder, "root.pem"))
+    stub, env = start_stub(h, h.new_home("stalled"), {
+        REVIEWS_PATH: {"status": 200, "body": ""},
+        UPDATE_PATH: {"status": 200, "body": " " * 4096, "trickle_ms": 1000}})
     driver = start_driven(h, env)
     try:
         open_page(h, driver, "Avis et idées", ".send-review")

@@ -95,11 +95,6 @@ Pool& task_pool() {
   return *pool;
 }
 
-Pool& blocking_pool() {
-  static Pool* pool = new Pool("blocking", 2, blocking_thread_ceiling);
-  return *pool;
-}
-
 // A lane's threads all leave once idle: lanes are few, and most sit unused.
 Pool& blocking_lane(std::string_view lane) {
   static std::mutex mutex;
@@ -119,10 +114,6 @@ Pool& blocking_lane(std::string_view lane) {
 
 bool spawn_task(std::move_only_function<void()> work) {
   return task_pool().submit(std::move(work));
-}
-
-bool spawn_blocking(std::move_only_function<void()> work) {
-  return blocking_pool().submit(std::move(work));
 }
 
 bool spawn_blocking(std::string_view lane, std::move_only_function<void()> work) {

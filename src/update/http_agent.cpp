@@ -65,10 +65,12 @@ struct TextDeleter {
   void operator()(char* text) const { curl_free(text); }
 };
 
+// Why a callback stopped the transfer. The callbacks record it and return an error: nothing
+// may unwind through libcurl, and nothing is allocated on the way out.
+enum class Stop { none, too_large, too_slow, no_memory };
+
 // What one exchange has shown so far: the status of the header block being read, its Location,
-// whether the final answer's headers have all arrived, and when data last came. The callbacks
-// record their own failures here (an answer too large, a wait too long, memory) and stop the
-// transfer: nothing may unwind through libcurl.
+// whether the final answer's headers have all arrived, and when data last came.
 struct Progress {
   long status = 0;
   std::optional<std::string> location;
@@ -78,8 +80,22 @@ struct Progress {
   std::chrono::milliseconds data_wait{};
   Clock::time_point last_data = Clock::now();
   curl_off_t uploaded = 0;
-  std::optional<std::string> failure;
+  Stop stop = Stop::none;
 };
+
+std::string stop_text(const Progress& progress) {
+  switch (progress.stop) {
+    case Stop::too_large:
+      return std::string(body_too_large);
+    case Stop::too_slow:
+      return "Operation too slow: nothing received for " +
+             std::to_string(progress.data_wait.count()) + " milliseconds";
+    case Stop::no_memory:
+    case Stop::none:
+      break;
+  }
+  return curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+}
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -126,7 +142,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     }
     return size * count;
   } catch (...) {
-    progress.failure = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+    progress.stop = Stop::no_memory;
     return 0;
   }
 }
@@ -136,14 +152,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   const std::size_t length = size * count;
   progress.last_data = Clock::now();
   if (length > body_cap - progress.body.size()) {
-    progress.failure = std::string(body_too_large);
+    progress.stop = Stop::too_large;
     return CURL_WRITEFUNC_ERROR;
   }
   try {
     progress.body.append(data, length);
     return length;
   } catch (...) {
-    progress.failure = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+    progress.stop = Stop::no_memory;
     return CURL_WRITEFUNC_ERROR;
   }
 }
@@ -163,12 +179,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploa
     progress.last_data = now;
   }
   if (now - progress.last_data <= progress.data_wait) return 0;
-  try {
-    progress.failure = "Operation too slow: nothing received for " +
-                       std::to_string(progress.data_wait.count()) + " milliseconds";
-  } catch (...) {
-    progress.failure.reset();
-  }
+  progress.stop = Stop::too_slow;
   return 1;
 }
 
@@ -256,7 +267,7 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
     error[0] = '\0';
     curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
     const CURLcode code = curl_easy_perform(curl);
-    if (progress.redirect && !progress.failure) {
+    if (progress.redirect && progress.stop == Stop::none) {
       if (redirects == redirects_followed) {
         return std::unexpected(HttpFailure{
             0, "Maximum (" + std::to_string(redirects_followed) + ") redirects followed"});
@@ -274,7 +285,7 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
     if (code == CURLE_OK) return HttpResponse{status, std::move(progress.body), std::nullopt};
     if (code == CURLE_HTTP_RETURNED_ERROR) return std::unexpected(HttpFailure{status, {}});
     std::string description =
-        progress.failure ? std::move(*progress.failure) : description_of(code, error);
+        progress.stop != Stop::none ? stop_text(progress) : description_of(code, error);
     // The final answer's headers came, then its body failed: a failure of the body alone.
     if (progress.final_headers && progress.status < 400) {
       return HttpResponse{progress.status, {}, std::move(description)};

@@ -52,16 +52,17 @@ TEST(UpdateProcess, TheBuildsOwnServiceNeverResolves) {
 }
 
 // A hostile or broken service, each shape answered with its text, the program's peak memory
-// within a few MiB of a plain check's in the same run. Waits are a tenth of the program's.
+// within a few MiB of a plain check's in the same run. The timed shapes wait a tenth of the
+// program's 30 s, the others long enough for a stub that builds a large answer.
 TEST(UpdateProcess, HostileAnswersAreRefusedWithinBoundedMemory) {
   const testing::TempDir folder;
   testing::write_file(folder.path() / "root.pem", service().authority.root_pem());
-  const auto check = [&](testing::StubAnswer answer) {
+  const auto check = [&](testing::StubAnswer answer, const char* data_wait = "20") {
     service().stub.clear();
     service().stub.answer(update_path, std::move(answer));
     service().stub.answer("/elsewhere", json_answer(200, "{}"));
     return run_invoke({"--service", service().stub.base(), "--service-root",
-                       (folder.path() / "root.pem").string(), "--data-wait", "3"},
+                       (folder.path() / "root.pem").string(), "--data-wait", data_wait},
                       "check_update\n");
   };
   const std::string target = R"("darwin-x86_64":{"url":"u","signature":"s"})";
@@ -88,6 +89,7 @@ TEST(UpdateProcess, HostileAnswersAreRefusedWithinBoundedMemory) {
     testing::StubAnswer answer;
     std::string out;  // the whole answer, or its start when `prefix`
     bool prefix = false;
+    const char* data_wait = "20";
   } cases[] = {
       {"a body over the cap", json_answer(200, manifest(std::string(5 << 20, '9'))), cap},
       {"a chunked endless body", {.status = 200, .endless = true}, cap},
@@ -102,18 +104,22 @@ TEST(UpdateProcess, HostileAnswersAreRefusedWithinBoundedMemory) {
       {"a byte every 2 s",
        {.status = 200, .body = "[1]", .trickle_ms = 2000},
        "err \"Failed to read JSON: invalid type: sequence, expected struct Manifest at line 1 "
-       "column 1\"\n"},
+       "column 1\"\n",
+       false,
+       "3"},
       {"3 s without a byte",
        {.silent = true},
        "err \"Connexion impossible : Operation too slow: nothing received for 3000 "
-       "milliseconds\"\n"},
+       "milliseconds\"\n",
+       false,
+       "3"},
       {"a 399 with a Location",
        {.status = 399, .headers = {{"Location", "/elsewhere"}}, .body = manifest("3.9.9")},
        "ok " + record_of_399 + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto run = check(c.answer);
+    const auto run = check(c.answer, c.data_wait);
     EXPECT_EQ(run.status, 0);
     if (c.prefix) {
       EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;

@@ -78,7 +78,8 @@ struct Progress {
   bool redirect = false;  // a followed redirect's headers are complete: its body is not read
   std::string body;
   std::chrono::milliseconds data_wait{};
-  Clock::time_point last_data = Clock::now();
+  bool sent = false;  // the request is on its way: the connection's own time-out is over
+  Clock::time_point last_data{};
   curl_off_t uploaded = 0;
   Stop stop = Stop::none;
 };
@@ -167,12 +168,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 // The wait for data runs from the request's start and from each piece that arrives (a header
 // line, body bytes, request bytes sent); the connection has a time-out of its own.
 int on_request_start(void* user, char*, char*, int, int) {
-  static_cast<Progress*>(user)->last_data = Clock::now();
+  auto& progress = *static_cast<Progress*>(user);
+  progress.sent = true;
+  progress.last_data = Clock::now();
   return CURL_PREREQFUNC_OK;
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto& progress = *static_cast<Progress*>(user);
+  if (!progress.sent) return 0;
   const auto now = Clock::now();
   if (uploaded != progress.uploaded) {
     progress.uploaded = uploaded;

@@ -143,8 +143,10 @@ HttpsStub::HttpsStub(const Identity& identity) {
   Cert cert = read_cert(identity.certificate);
   server_ = std::make_unique<httplib::SSLServer>(cert.get(), key.get());
   check(server_->is_valid(), "server");
-  // Enough threads to hold more stalled requests than the program's pools have threads.
+  // Enough threads to hold more stalled requests than the program's pools have threads, and
+  // handshakes that may take long when many come at once on a loaded (or sanitized) build.
   server_->new_task_queue = [] { return new httplib::ThreadPool(160); };
+  server_->set_read_timeout(30, 0);
   auto handle = [this](const httplib::Request& request, httplib::Response& response) {
     StubRequest seen{request.method, request.target, {}, request.body};
     for (const auto& [name, value] : request.headers) {

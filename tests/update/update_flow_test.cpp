@@ -147,7 +147,7 @@ TEST_F(UpdateFlow, ReviewsAndIdeasNeverWaitBehindStalledChecks) {
     ASSERT_TRUE(answers->wait(&app_));
     EXPECT_TRUE(answers->ok) << answers->text;
   }
-  for (const auto& check : checks) EXPECT_FALSE(check->answered());
+  for (const auto& check : checks) EXPECT_FALSE(check->answered()) << check->text;
   service().stub.clear();  // the stalled answers end
   for (const auto& check : checks) EXPECT_TRUE(check->wait(&app_));
 }

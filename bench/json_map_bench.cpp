@@ -1,6 +1,6 @@
-// Reading a keyed map of 10,000 to 1,000,000 entries, against nlohmann's parse of the same text
-// as the yardstick ("vs_nlohmann": our time divided by its time). Linear reading keeps the ratio
-// and the time per entry flat as the map grows.
+// Reading a keyed map of 10,000 to 2,000,000 entries, against nlohmann's parse of the same text
+// as the yardstick ("vs_nlohmann": our time divided by its time). Linear reading keeps the time
+// per entry flat once the map outgrows the caches (from 100,000 entries on).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,6 +46,7 @@ BENCHMARK(BM_OrderedMapRead)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(1'000'000)
+    ->Arg(2'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

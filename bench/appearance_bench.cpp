@@ -46,7 +46,7 @@ void BM_SetAppearanceDockSize(benchmark::State& state) {
   std::int64_t size = 40;
   for (auto _ : state) {
     size = size == 40 ? 56 : 40;  // a real change every time
-    auto change = desktop::set_appearance("dockSize", size, &no_pause);
+    auto change = desktop::set_appearance("dockSize", size, {&no_pause});
     if (!change) return state.SkipWithError(change.error().c_str());
     benchmark::DoNotOptimize(change);
   }

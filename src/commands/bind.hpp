@@ -18,9 +18,8 @@
 //                                            records, vectors and spans, optionals (null when
 //                                            none), booleans, numbers, std::nullptr_t,
 //                                            json::Text (JSON already written), json::String
-//   Outcome                                  JSON text already written (prefer json::Text), or
-//                                            the failure text
-// A plain std::string does not say whether it is JSON or a text, so it is refused.
+// A plain std::string, or an expected of one, does not say whether it is JSON or a text, so it is
+// refused.
 #pragma once
 
 #include <algorithm>
@@ -137,9 +136,7 @@ std::string written(const T& value) {
 template <class R>
 Outcome answer(R&& result) {
   using Result = std::remove_cvref_t<R>;
-  if constexpr (std::is_same_v<Result, Outcome>) {
-    return std::forward<R>(result);
-  } else if constexpr (Expected<Result>::value) {
+  if constexpr (Expected<Result>::value) {
     if (!result) return std::unexpected(std::move(result.error()));
     if constexpr (std::is_void_v<typename Expected<Result>::Value>) {
       return null_answer();

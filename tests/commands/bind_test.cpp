@@ -21,11 +21,12 @@ using nlohmann::json;
 int runs = 0;
 std::string seen;
 
-Outcome join(std::string text, std::uint8_t count, std::optional<std::string> suffix) {
+lumivane::json::String join(std::string text, std::uint8_t count,
+                            std::optional<std::string> suffix) {
   ++runs;
   std::string out;
   for (int i = 0; i < count; ++i) out += text;
-  return "\"" + out + suffix.value_or("") + "\"";
+  return {out + suffix.value_or("")};
 }
 
 std::expected<void, std::string> refuse_when(bool refuse) {

@@ -10,12 +10,15 @@ namespace lumivane::commands {
 
 json::Text written();
 std::string plain_text();  // JSON or a text? The type does not say.
+std::expected<std::string, std::string> plain_text_or_failure();
 std::expected<void, std::string> set_volume(std::string id, float volume);
 
 #if defined(CASE_accepted)
 constexpr Row row{"written_row", Kind::task, bind<&written>};
 #elif defined(CASE_string_answer)
 constexpr Row row{"plain_text", Kind::task, bind<&plain_text>};
+#elif defined(CASE_expected_string_answer)
+constexpr Row row{"plain_text", Kind::task, bind<&plain_text_or_failure>};
 #elif defined(CASE_malformed_name)
 constexpr Row row{"Written_row", Kind::task, bind<&written>};
 #elif defined(CASE_forgotten_key)

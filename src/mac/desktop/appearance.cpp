@@ -364,7 +364,7 @@ std::expected<AppearanceChange, std::string> set_appearance(std::string_view key
   auto restart = make_change(*row, *judged);
   if (!restart) return std::unexpected(std::move(restart.error()));
   if (!restart->empty()) kill_process(*restart);
-  pause(std::chrono::milliseconds(250));
+  pause.wait(std::chrono::milliseconds(250));
   return AppearanceChange{.appearance = read_appearance(), .restart_explorer = false};
 }
 

@@ -108,14 +108,16 @@ AppearanceState read_appearance(const DefaultsReader& read);
 // Switches the system dark mode through System Events.
 std::expected<void, std::string> set_dark_mode(bool on);
 
-// How set_appearance waits before reading the state again (tests record it instead).
-using Pause = void (*)(std::chrono::milliseconds);
 void sleep_for(std::chrono::milliseconds duration);
+// How set_appearance waits before reading the state again (tests record it instead).
+struct Pause {
+  void (*wait)(std::chrono::milliseconds) = &sleep_for;
+};
 
 // Changes the preference `key` names to `value`, restarts what must take it into account, waits
 // 250 ms and answers the state read afterwards; or the first failure text.
 std::expected<AppearanceChange, std::string> set_appearance(std::string_view key,
                                                             const nlohmann::json& value,
-                                                            Pause pause = &sleep_for);
+                                                            Pause pause = {});
 
 }  // namespace lumivane::desktop

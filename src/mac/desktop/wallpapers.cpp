@@ -67,7 +67,7 @@ std::expected<std::vector<Wallpaper>, std::string> read_wallpapers() {
 }
 
 std::expected<std::vector<Wallpaper>, std::string> set_wallpaper(
-    const std::optional<std::string>& monitor_id, const std::string& path) {
+    std::string_view path, std::optional<std::string_view> monitor_id) {
   std::error_code error;
   // A NUL would pass the file check on the prefix alone.
   if (path.contains('\0') || !std::filesystem::is_regular_file(path, error)) {

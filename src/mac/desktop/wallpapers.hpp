@@ -45,6 +45,6 @@ std::expected<std::vector<Wallpaper>, std::string> read_wallpapers();
 // Sets the picture at `path` on the display `monitor_id` names (every desktop when none) and
 // answers a fresh list.
 std::expected<std::vector<Wallpaper>, std::string> set_wallpaper(
-    const std::optional<std::string>& monitor_id, const std::string& path);
+    std::string_view path, std::optional<std::string_view> monitor_id);
 
 }  // namespace lumivane::desktop

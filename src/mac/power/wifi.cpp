@@ -39,7 +39,7 @@ std::vector<Radio> read_radios() {
   return {Radio{.on = power && power_is_on(*power)}};
 }
 
-std::expected<std::vector<Radio>, std::string> set_radio(const std::string& kind, bool on) {
+std::expected<std::vector<Radio>, std::string> set_radio(std::string_view kind, bool on) {
   if (kind != "wifi") return std::unexpected(std::string(texts::only_wifi));
   const auto device = find_wifi_device();
   if (!device) return std::unexpected(std::string(texts::no_wifi));

@@ -33,6 +33,6 @@ std::optional<std::string> find_wifi_device();
 // Empty without a Wi-Fi device, else its one entry; never fails.
 std::vector<Radio> read_radios();
 // Only "wifi"; switches its power and answers the list read afterwards.
-std::expected<std::vector<Radio>, std::string> set_radio(const std::string& kind, bool on);
+std::expected<std::vector<Radio>, std::string> set_radio(std::string_view kind, bool on);
 
 }  // namespace lumivane::power

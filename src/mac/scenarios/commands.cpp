@@ -1,9 +1,10 @@
 #include "src/mac/scenarios/commands.hpp"
 
+#include <expected>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
-#include "foundation/json/record.hpp"
 #include "src/commands/bind.hpp"
 #include "src/mac/scenarios/scenarios.hpp"
 #include "src/store/settings_changed.hpp"
@@ -13,15 +14,14 @@ namespace {
 
 using commands::bind;
 using commands::Kind;
-using commands::Outcome;
 using commands::Row;
 
 // The event goes out whatever the actions did; only an unknown id sends none.
-Outcome run_scenario(shell::App& app, const std::string& id) {
+std::expected<std::vector<std::string>, std::string> run_scenario(shell::App& app,
+                                                                  std::string_view id) {
   auto failures = apply_stored_scenario(id);
-  if (!failures) return std::unexpected(std::move(failures.error()));
-  emit_settings_changed(app);
-  return json::to_text(*failures);
+  if (failures) emit_settings_changed(app);
+  return failures;
 }
 
 constexpr Row rows[] = {

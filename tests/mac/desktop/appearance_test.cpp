@@ -480,7 +480,7 @@ TEST_F(Appearance, EachKeyWritesRestartsWaitsAndAnswersTheStateReadAfter) {
     pauses.clear();
     const auto dock = pid_of("Dock");
 
-    const auto change = set_appearance(c.key, parsed(c.value), &record_pause);
+    const auto change = set_appearance(c.key, parsed(c.value), {&record_pause});
     ASSERT_TRUE(change) << change.error();
 
     Runs expected = c.changes;
@@ -546,7 +546,7 @@ TEST_F(Appearance, RefusesAnUnknownKeyThenAValueOfTheWrongKindChangingNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.value);
     pauses.clear();
-    const auto change = set_appearance(c.key, parsed(c.value.c_str()), &record_pause);
+    const auto change = set_appearance(c.key, parsed(c.value.c_str()), {&record_pause});
     ASSERT_FALSE(change);
     EXPECT_EQ(change.error(), c.answer);
     EXPECT_TRUE(pauses.empty());
@@ -566,14 +566,14 @@ TEST_F(Appearance, TheFirstFailingWriteAnswersItsTextWithNoRestartAndNoWait) {
   const auto dock = pid_of("Dock");
 
   fail_on({"write", "com.apple.dock", "autohide-delay"});
-  auto change = set_appearance("dockAutohideFast", true, &record_pause);
+  auto change = set_appearance("dockAutohideFast", true, {&record_pause});
   ASSERT_FALSE(change);
   EXPECT_EQ(change.error(), "defaults: disque plein");
   EXPECT_EQ(runs(), Runs{"defaults write com.apple.dock autohide-delay -float 0"});
 
   ASSERT_TRUE(machine::clear_log());
   fail_on({"write", "com.apple.dock", "wvous-bl-modifier"});
-  change = set_appearance("hotCorner", {{"corner", "bl"}, {"action", 4}}, &record_pause);
+  change = set_appearance("hotCorner", {{"corner", "bl"}, {"action", 4}}, {&record_pause});
   ASSERT_FALSE(change);
   EXPECT_EQ(change.error(), "defaults: disque plein");
   EXPECT_EQ(runs(), (Runs{"defaults write com.apple.dock wvous-bl-corner -int 4",
@@ -589,7 +589,7 @@ TEST_F(Appearance, WithSystemEventsRefusedTheMenuBarFallsBackAndDarkModeFails) {
       [](machine::Document& doc) { doc["permissions"]["automation"]["System Events"] = false; }));
   const auto ui_server = pid_of("SystemUIServer");
   pauses.clear();
-  const auto change = set_appearance("menuBarAutohide", true, &record_pause);
+  const auto change = set_appearance("menuBarAutohide", true, {&record_pause});
   ASSERT_TRUE(change) << change.error();
   EXPECT_TRUE(change->appearance.menu_bar_autohide);
   Runs expected{set_menu_bar + "true", "defaults write NSGlobalDomain _HIHideMenuBar -bool true",
@@ -600,7 +600,7 @@ TEST_F(Appearance, WithSystemEventsRefusedTheMenuBarFallsBackAndDarkModeFails) {
   EXPECT_EQ(pauses.size(), 1u);
 
   ASSERT_TRUE(machine::clear_log());
-  const auto dark = set_appearance("darkMode", true, &record_pause);
+  const auto dark = set_appearance("darkMode", true, {&record_pause});
   ASSERT_FALSE(dark);
   EXPECT_EQ(dark.error(), power::texts::automation_refused);
   EXPECT_EQ(power::texts::automation_refused.size(), 121u);
@@ -611,7 +611,7 @@ TEST_F(Appearance, WithSystemEventsRefusedTheMenuBarFallsBackAndDarkModeFails) {
 TEST_F(Appearance, KillallFailingOrNothingToDeleteStillSucceeds) {
   ASSERT_TRUE(machine::add_fault(
       {{"call", "tool.killall"}, {"kind", "tool_fails"}, {"stderr", "no"}, {"times", 1}}));
-  const auto change = set_appearance("dockPosition", "right", &record_pause);
+  const auto change = set_appearance("dockPosition", "right", {&record_pause});
   ASSERT_TRUE(change) << change.error();
   EXPECT_EQ(change->appearance.dock_position, "right");
 }

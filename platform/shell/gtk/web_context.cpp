@@ -154,9 +154,12 @@ WebKitWebView* GtkApp::make_view(WindowState& state, const WindowConfig& config)
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(),
                                                               options_.console_to_stderr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content.get(),
-      "settings", settings.get(), "is-controlled-by-automation", automation_, nullptr));
+  // A web process of its own would cost every window tens of MiB and a start of its own.
+  WebKitWebView* related = process_sharing_view();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "related-view", related, "user-content-manager",
+                                            content.get(), "settings", settings.get(),
+                                            "is-controlled-by-automation", automation_, nullptr));
   state.view = view;
   state.content = content.get();  // the view holds it from here on
   if (config.background) {
@@ -168,6 +171,10 @@ WebKitWebView* GtkApp::make_view(WindowState& state, const WindowConfig& config)
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   gtk_drag_dest_unset(GTK_WIDGET(view));  // dropped files are refused
   return view;
+}
+
+WebKitWebView* GtkApp::process_sharing_view() {
+  return build_order_.empty() ? nullptr : build_order_.front()->view;
 }
 
 }  // namespace lumivane::shell::gtk

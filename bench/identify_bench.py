@@ -1,0 +1,154 @@
+"""Identification cards in the release program, two displays: for each call, the time from the
+identify_displays answer to each card's window becoming visible and to its number showing on
+screen (pixels read from the X server until the number's gradient appears over the card's dark
+background), whether the first visible frame already showed it, and the memory (PSS) and web
+processes of the tree before the calls, while the cards are up, and after they closed.
+
+Environment: LUMIVANE_BENCH_IDENTIFY_CALLS (default 10)."""
+
+import json
+import os
+import statistics
+import sys
+import time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "tests", "e2e"))
+sys.path.insert(0, os.path.join(root, "bench"))
+from harness import Failure, Harness  # noqa: E402
+from journeys_ui import IDENTIFY, start_driven  # noqa: E402
+from journeys_wm import mac  # noqa: E402
+from screen import Screen, shares  # noqa: E402
+from shell_bench import descendants, pss_kib  # noqa: E402
+
+CALLS = int(os.environ.get("LUMIVANE_BENCH_IDENTIFY_CALLS", "10"))
+# Two displays side by side in the X screen; each card's box as GTK places it.
+BOXES = [{"X": 149, "Y": 288, "WIDTH": 421, "HEIGHT": 324},
+         {"X": 869, "Y": 288, "WIDTH": 421, "HEIGHT": 324}]
+# Where the big number lies in a card, as fractions of the card.
+NUMBER = (0.35, 0.18, 0.65, 0.50)
+# The number is drawn in bright saturated colours over a dark background: an empty window (white
+# or a flat colour) shows neither the one nor the other.
+NUMBER_SHOWN = 0.02
+BACKGROUND_SHOWN = 0.3
+
+
+def vivid(pixel):
+    return max(pixel) > 120 and max(pixel) - min(pixel) > 60
+
+
+def dark(pixel):
+    return max(pixel) < 100
+
+
+def number_box(card):
+    left, top, right, bottom = NUMBER
+    return {"X": card["X"] + int(left * card["WIDTH"]), "Y": card["Y"] + int(top * card["HEIGHT"]),
+            "WIDTH": int((right - left) * card["WIDTH"]),
+            "HEIGHT": int((bottom - top) * card["HEIGHT"])}
+
+
+def number_shown(screen, card):
+    number, background = shares(screen.grab(number_box(card)), (vivid, dark))
+    return number > NUMBER_SHOWN and background > BACKGROUND_SHOWN
+
+
+def card_windows(h, pid):
+    """Every window of the program titled Lumivane, mapped or not."""
+    return set(h.x("xdotool", "search", "--pid", str(pid), "--name", "^Lumivane$",
+                   check=False).split())
+
+
+def web_processes(pid):
+    count = 0
+    for process in descendants(pid):
+        try:
+            with open(f"/proc/{process}/comm") as comm:
+                count += comm.read().strip() == "WebKitWebProces"
+        except OSError:
+            continue
+    return count
+
+
+def watch_cards(h, screen, pid, before, deadline):
+    """After an answer: per new card window, seconds to visible and to its number on screen,
+    and whether the first frame grabbed once it was visible showed the number."""
+    started = time.monotonic()
+    seen, cards = set(), {}
+    while time.monotonic() < deadline and (len(cards) < 2 or
+                                           any("number" not in c for c in cards.values())):
+        if len(seen) < 2:
+            seen |= card_windows(h, pid) - before
+        for window in seen:
+            card = cards.get(window)
+            if card is None:
+                if not screen.on_screen(window):
+                    continue
+                now = time.monotonic() - started
+                box = h.geometry(window)
+                card = cards[window] = {"box": box, "visible": now}
+                card["first_frame"] = number_shown(screen, box)
+                if card["first_frame"]:
+                    card["number"] = now
+            if "number" not in card and number_shown(screen, card["box"]):
+                card["number"] = time.monotonic() - started
+    return cards
+
+
+def main():
+    build = os.environ.get("LUMIVANE_BUILD") or os.path.join(root, "build-release-driven")
+    h = Harness(build, os.path.join(build, "bench-artifacts"))
+    h.journey = "identify"
+    try:
+        h.start_session()
+        screen = Screen(h.display)
+        env = h.new_home("identify")
+        mac(h, env, "set", "/displays/0/bounds", json.dumps({"x": 0, "y": 0, "w": 720, "h": 900}))
+        mac(h, env, "set", "/displays/1/bounds",
+            json.dumps({"x": 720, "y": 0, "w": 720, "h": 900}))
+        driver = start_driven(h, env)
+        pid = driver.program.pid
+        time.sleep(3)
+        figures = {"pss_before": pss_kib(pid) / 1024, "web_before": web_processes(pid)}
+        visible, number, first_frames, during, web_during = [], [], [], [], []
+        for call in range(CALLS):
+            before = card_windows(h, pid)
+            answer = driver.execute_async(IDENTIFY, None)
+            if answer != "onull":
+                raise Failure(f"identify_displays answered {answer!r}")
+            cards = watch_cards(h, screen, pid, before, time.monotonic() + 3.0)
+            during.append(pss_kib(pid) / 1024)
+            web_during.append(web_processes(pid))
+            for card in cards.values():
+                visible.append(card["visible"])
+                number.append(card.get("number", float("inf")))
+                first_frames.append(card["first_frame"])
+            print(f"call {call}: " + "; ".join(
+                f"visible {c['visible'] * 1000:.0f} ms, number "
+                f"{c.get('number', float('inf')) * 1000:.0f} ms, first frame "
+                f"{'number' if c['first_frame'] else 'empty'}" for c in cards.values()),
+                file=sys.stderr, flush=True)
+            h.wait_for(lambda: not card_windows(h, pid) - before, 8, "the cards to close")
+            time.sleep(0.5)
+        time.sleep(2)
+        figures["pss_after"] = pss_kib(pid) / 1024
+        figures["web_after"] = web_processes(pid)
+        driver.close()
+    finally:
+        h.stop_session()
+    print(f"identification cards, {CALLS} calls with two displays, medians")
+    print("| figure | value |")
+    print("|---|---|")
+    print(f"| answer → card window visible | {statistics.median(visible) * 1000:.0f} ms |")
+    print(f"| answer → number on screen | {statistics.median(number) * 1000:.0f} ms "
+          f"(slowest {max(number) * 1000:.0f} ms) |")
+    print(f"| first visible frame shows the number | {sum(first_frames)} of {len(first_frames)} |")
+    print(f"| PSS of the tree before the calls | {figures['pss_before']:.1f} MiB |")
+    print(f"| PSS of the tree while the cards are up | {statistics.median(during):.1f} MiB |")
+    print(f"| PSS of the tree after the calls | {figures['pss_after']:.1f} MiB |")
+    print(f"| web processes before / with the cards / after | {figures['web_before']} / "
+          f"{statistics.median(web_during):.0f} / {figures['web_after']} |")
+
+
+if __name__ == "__main__":
+    main()

@@ -60,6 +60,45 @@ def web_processes(pid):
     return found
 
 
+def journey_identify_cards_painted_at_once(h):
+    """Each card's window shows its number on the first frame it is on screen (the view waits
+    for its page's first painted frame before the window shows), and the cards start no web
+    process: they share the main window's."""
+    env = h.new_home("painted")
+    side_by_side(h, env)
+    driver = start_driven(h, env)
+    screen = Screen(h.display)
+    try:
+        pid = driver.program.pid
+        processes = web_processes(pid)
+        for _ in range(3):
+            before = all_windows(h, pid)
+            answer = driver.execute_async(IDENTIFY, None)
+            if answer != "onull":
+                raise Failure(f"identify_displays answered {answer!r}")
+            deadline = time.monotonic() + 3.0
+            first_frames = {}
+            while len(first_frames) < 2 and time.monotonic() < deadline:
+                for window in all_windows(h, pid) - before - set(first_frames):
+                    if screen.viewable(window):
+                        x, y = screen.origin(window)
+                        card = next((b for b in BOXES if (b["X"], b["Y"]) == (x, y)), None)
+                        if card is None:
+                            raise Failure(f"a card window showed at {x}, {y}")
+                        first_frames[window] = number_shown(screen, card)
+            if len(first_frames) != 2 or not all(first_frames.values()):
+                h.root_screenshot("first-frame")
+                raise Failure(f"first frames on screen showing the number: {first_frames}")
+            if web_processes(pid) != processes:
+                raise Failure(f"{web_processes(pid)} web processes with the cards, "
+                              f"{processes} before")
+            h.wait_for(lambda: not all_windows(h, pid) - before, 8, "the cards to close")
+        h.root_screenshot("after")
+    finally:
+        screen.close()
+        driver.close()
+
+
 def visible_windows(h, pid):
     return set(h.x("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False).split())
 

@@ -60,6 +60,22 @@ def web_processes(pid):
     return found
 
 
+def status_kib(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field):
+                return int(line.split()[1])
+    raise Failure(f"no {field} in /proc/{pid}/status")
+
+
+def pss_kib(pid):
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    raise Failure(f"no Pss in /proc/{pid}/smaps_rollup")
+
+
 def journey_identify_cards_painted_at_once(h):
     """Each card's window shows its number on the first frame it is on screen (the view waits
     for its page's first painted frame before the window shows), and the cards start no web
@@ -96,6 +112,39 @@ def journey_identify_cards_painted_at_once(h):
         h.root_screenshot("after")
     finally:
         screen.close()
+        driver.close()
+
+
+def journey_identify_leaves_no_memory(h):
+    """200 identifications, each replacing the last one's cards at once: once the last cards
+    closed, the program's resident memory is back within a few MiB of where it started (after
+    a few calls that fill the one-time caches), and so is its PSS."""
+    env = h.new_home("memory")
+    side_by_side(h, env)
+    driver = start_driven(h, env)
+    try:
+        pid = driver.program.pid
+        before_windows = all_windows(h, pid)
+
+        def calls(count):
+            for _ in range(count):
+                answer = driver.execute_async(IDENTIFY, None)
+                if answer != "onull":
+                    raise Failure(f"identify_displays answered {answer!r}")
+            h.wait_for(lambda: not all_windows(h, pid) - before_windows, 10, "the cards to close")
+            time.sleep(3)
+
+        calls(10)
+        rss, pss = status_kib(pid, "VmRSS:"), pss_kib(pid)
+        started = time.monotonic()
+        calls(200)
+        rss_after, pss_after = status_kib(pid, "VmRSS:"), pss_kib(pid)
+        print(f"       200 calls in {time.monotonic() - started:.0f} s: VmRSS {rss / 1024:.1f} → "
+              f"{rss_after / 1024:.1f} MiB, PSS {pss / 1024:.1f} → {pss_after / 1024:.1f} MiB",
+              flush=True)
+        if rss_after - rss > 4 * 1024 or pss_after - pss > 4 * 1024:
+            raise Failure(f"VmRSS {rss} → {rss_after} KiB, PSS {pss} → {pss_after} KiB")
+    finally:
         driver.close()
 
 

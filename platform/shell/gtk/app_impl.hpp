@@ -50,6 +50,7 @@ struct WindowState {
   // window and its own stays hidden.
   GtkWidget* stage = nullptr;
   guint reveal_timer = 0;
+  bool recycle_view = false;  // its view serves the next such window
   // The last primary press in the view, which a drag started from the page uses.
   guint press_button = 0;
   gint press_x = 0, press_y = 0;
@@ -129,6 +130,11 @@ class GtkApp final : public App {
   WebKitWebView* make_view(WindowState& state, const WindowConfig& config);
   // The view a new one shares its web process with: the oldest open window's.
   WebKitWebView* process_sharing_view();
+  // Keeps a closing window's view for the next window shown once painted: every new view costs
+  // WebKit memory it never gives back (about 20 KB, in what it builds with the view), which an
+  // identification every few seconds would pile up.
+  void keep_spare_view(WindowState& state);
+  static constexpr std::size_t max_spare_views = 4;
   void cleanup();
 
   Hooks hooks_;
@@ -141,6 +147,7 @@ class GtkApp final : public App {
   GObjectRef<WebKitWebContext> context_;
   std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows_;
   std::vector<WindowState*> build_order_;  // open windows, oldest first
+  std::vector<GObjectRef<WebKitWebView>> spare_views_;
   std::mutex labels_mutex_;
   std::vector<std::string> labels_;  // mirror of windows_ for other threads
   std::map<std::string, TrayState*, std::less<>> trays_;

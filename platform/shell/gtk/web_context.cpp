@@ -129,9 +129,19 @@ WebKitWebContext* GtkApp::context_for(const WindowConfig& config) {
 
 WebKitWebView* GtkApp::make_view(WindowState& state, const WindowConfig& config) {
   WebKitWebContext* context = context_for(config);
-  auto content = adopt(webkit_user_content_manager_new());
-  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "lumivane",
-                                                                         nullptr);
+  GObjectRef<WebKitWebView> spare;
+  if (config.shown_when_painted && !spare_views_.empty()) {
+    spare = std::move(spare_views_.back());
+    spare_views_.pop_back();
+  }
+  auto content = spare ? retain(webkit_web_view_get_user_content_manager(spare.get()))
+                       : adopt(webkit_user_content_manager_new());
+  if (spare) {
+    webkit_user_content_manager_remove_all_scripts(content.get());
+  } else {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
+                                                                           "lumivane", nullptr);
+  }
   g_signal_connect(content.get(), "script-message-with-reply-received::lumivane",
                    G_CALLBACK(on_bridge_message), &state);
   std::vector<std::string> scripts;
@@ -146,6 +156,15 @@ WebKitWebView* GtkApp::make_view(WindowState& state, const WindowConfig& config)
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
+  }
+
+  if (spare) {
+    state.view = spare.get();
+    state.content = content.get();
+    // Floating again, as a new view is: the window that takes it owns this reference.
+    WebKitWebView* view = spare.release();
+    g_object_force_floating(G_OBJECT(view));
+    return view;
   }
 
   auto settings = adopt(webkit_settings_new());
@@ -171,6 +190,18 @@ WebKitWebView* GtkApp::make_view(WindowState& state, const WindowConfig& config)
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   gtk_drag_dest_unset(GTK_WIDGET(view));  // dropped files are refused
   return view;
+}
+
+void GtkApp::keep_spare_view(WindowState& state) {
+  if (spare_views_.size() >= max_spare_views) return;
+  GtkWidget* view = GTK_WIDGET(state.view);
+  GtkWidget* parent = gtk_widget_get_parent(view);
+  if (parent == nullptr) return;
+  g_signal_handlers_disconnect_by_data(view, &state);
+  webkit_web_view_stop_loading(state.view);
+  auto kept = retain(state.view);
+  gtk_container_remove(GTK_CONTAINER(parent), view);
+  spare_views_.push_back(std::move(kept));
 }
 
 WebKitWebView* GtkApp::process_sharing_view() {

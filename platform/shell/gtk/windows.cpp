@@ -217,6 +217,7 @@ std::expected<void, std::string> GtkApp::build_window_now(const WindowConfig& co
     std::lock_guard lock(labels_mutex_);
     labels_.push_back(config.label);
   }
+  raw->recycle_view = config.shown_when_painted;
   if (config.visible && config.shown_when_painted) raw->stage = offscreen_stage(window, config);
   if (raw->stage != nullptr) {
     raw->reveal_timer = g_timeout_add(painted_limit_ms, on_painted_limit, raw);
@@ -240,6 +241,7 @@ WindowState* GtkApp::first_window() {
 void GtkApp::on_window_destroyed(WindowState* state) {
   const std::string label = state->label;
   g_signal_handlers_disconnect_by_data(state->content, state);
+  if (state->recycle_view) keep_spare_view(*state);
   if (state->reveal_timer != 0) g_source_remove(state->reveal_timer);
   if (state->stage != nullptr) gtk_widget_destroy(state->stage);
   std::erase(build_order_, state);

@@ -198,7 +198,7 @@ void GtkApp::keep_spare_view(WindowState& state) {
   GtkWidget* parent = gtk_widget_get_parent(view);
   if (parent == nullptr) return;
   g_signal_handlers_disconnect_by_data(view, &state);
-  webkit_web_view_stop_loading(state.view);
+  webkit_web_view_load_uri(state.view, "about:blank");  // the card's page goes meanwhile
   auto kept = retain(state.view);
   gtk_container_remove(GTK_CONTAINER(parent), view);
   spare_views_.push_back(std::move(kept));

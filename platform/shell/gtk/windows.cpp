@@ -49,7 +49,7 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
 }
 
 // A page that never says it has painted still gets its window shown, late.
-constexpr guint painted_limit_ms = 1500;
+constexpr guint painted_limit_ms = 2500;
 
 // A view waits for its first painted frame in an off-screen window of its size: a view in a
 // hidden window would not paint at all (WebKit suspends painting until it is mapped), and its

@@ -6,7 +6,6 @@ processes of the tree before the calls, while the cards are up, and after they c
 
 Environment: LUMIVANE_BENCH_IDENTIFY_CALLS (default 10)."""
 
-import json
 import os
 import statistics
 import sys
@@ -17,57 +16,12 @@ sys.path.insert(0, os.path.join(root, "tests", "e2e"))
 sys.path.insert(0, os.path.join(root, "bench"))
 from harness import Failure, Harness  # noqa: E402
 from journeys_ui import IDENTIFY, start_driven  # noqa: E402
-from journeys_wm import mac  # noqa: E402
-from screen import Screen, shares  # noqa: E402
-from shell_bench import descendants, pss_kib  # noqa: E402
+from journeys_identify import (all_windows, number_shown, side_by_side,  # noqa: E402
+                               web_processes)
+from screen import Screen  # noqa: E402
+from shell_bench import pss_kib  # noqa: E402
 
 CALLS = int(os.environ.get("LUMIVANE_BENCH_IDENTIFY_CALLS", "10"))
-# Two displays side by side in the X screen; each card's box as GTK places it.
-BOXES = [{"X": 149, "Y": 288, "WIDTH": 421, "HEIGHT": 324},
-         {"X": 869, "Y": 288, "WIDTH": 421, "HEIGHT": 324}]
-# Where the big number lies in a card, as fractions of the card.
-NUMBER = (0.35, 0.18, 0.65, 0.50)
-# The number is drawn in bright saturated colours over a dark background: an empty window (white
-# or a flat colour) shows neither the one nor the other.
-NUMBER_SHOWN = 0.02
-BACKGROUND_SHOWN = 0.3
-
-
-def vivid(pixel):
-    return max(pixel) > 120 and max(pixel) - min(pixel) > 60
-
-
-def dark(pixel):
-    return max(pixel) < 100
-
-
-def number_box(card):
-    left, top, right, bottom = NUMBER
-    return {"X": card["X"] + int(left * card["WIDTH"]), "Y": card["Y"] + int(top * card["HEIGHT"]),
-            "WIDTH": int((right - left) * card["WIDTH"]),
-            "HEIGHT": int((bottom - top) * card["HEIGHT"])}
-
-
-def number_shown(screen, card):
-    number, background = shares(screen.grab(number_box(card)), (vivid, dark))
-    return number > NUMBER_SHOWN and background > BACKGROUND_SHOWN
-
-
-def card_windows(h, pid):
-    """Every window of the program titled Lumivane, mapped or not."""
-    return set(h.x("xdotool", "search", "--pid", str(pid), "--name", "^Lumivane$",
-                   check=False).split())
-
-
-def web_processes(pid):
-    count = 0
-    for process in descendants(pid):
-        try:
-            with open(f"/proc/{process}/comm") as comm:
-                count += comm.read().strip() == "WebKitWebProces"
-        except OSError:
-            continue
-    return count
 
 
 def watch_cards(h, screen, pid, before, deadline):
@@ -78,7 +32,7 @@ def watch_cards(h, screen, pid, before, deadline):
     while time.monotonic() < deadline and (len(cards) < 2 or
                                            any("number" not in c for c in cards.values())):
         if len(seen) < 2:
-            seen |= card_windows(h, pid) - before
+            seen |= all_windows(h, pid) - before
         for window in seen:
             card = cards.get(window)
             if card is None:
@@ -103,16 +57,15 @@ def main():
         h.start_session()
         screen = Screen(h.display)
         env = h.new_home("identify")
-        mac(h, env, "set", "/displays/0/bounds", json.dumps({"x": 0, "y": 0, "w": 720, "h": 900}))
-        mac(h, env, "set", "/displays/1/bounds",
-            json.dumps({"x": 720, "y": 0, "w": 720, "h": 900}))
+        side_by_side(h, env)
         driver = start_driven(h, env)
+        h.x("xdotool", "mousemove", "0", "0")  # no tooltip window among the program's
         pid = driver.program.pid
         time.sleep(3)
         figures = {"pss_before": pss_kib(pid) / 1024, "web_before": web_processes(pid)}
         visible, number, first_frames, during, web_during = [], [], [], [], []
         for call in range(CALLS):
-            before = card_windows(h, pid)
+            before = all_windows(h, pid)
             answer = driver.execute_async(IDENTIFY, None)
             if answer != "onull":
                 raise Failure(f"identify_displays answered {answer!r}")
@@ -128,7 +81,7 @@ def main():
                 f"{c.get('number', float('inf')) * 1000:.0f} ms, first frame "
                 f"{'number' if c['first_frame'] else 'empty'}" for c in cards.values()),
                 file=sys.stderr, flush=True)
-            h.wait_for(lambda: not card_windows(h, pid) - before, 8, "the cards to close")
+            h.wait_for(lambda: not all_windows(h, pid) - before, 8, "the cards to close")
             time.sleep(0.5)
         time.sleep(2)
         figures["pss_after"] = pss_kib(pid) / 1024

@@ -11,7 +11,7 @@ from harness import Failure
 from journeys_system import call
 from journeys_ui import IDENTIFY, start_driven
 from journeys_wm import mac
-from screen import Screen
+from screen import Screen, shares
 
 # The two seeded displays side by side inside the X screen, and where GTK puts their cards.
 BOXES = [{"X": 149, "Y": 288, "WIDTH": 421, "HEIGHT": 324},
@@ -33,15 +33,15 @@ def dark(pixel):
 
 def number_shown(screen, card):
     """The card's number drawn: its gradient's vivid pixels over the card's dark background
-    where the number lies (an empty window is one flat colour)."""
+    where the number lies (an empty window is one flat colour, white or dark)."""
     box = {"X": card["X"] + int(0.35 * card["WIDTH"]), "Y": card["Y"] + int(0.18 * card["HEIGHT"]),
            "WIDTH": int(0.3 * card["WIDTH"]), "HEIGHT": int(0.32 * card["HEIGHT"])}
-    pixels = [pixel for row in screen.grab(box) for pixel in row]
-    share = lambda test: sum(1 for pixel in pixels if test(pixel)) / len(pixels)  # noqa: E731
-    return share(vivid) > 0.02 and share(dark) > 0.3
+    number, background = shares(screen.grab(box), (vivid, dark))
+    return number > 0.02 and background > 0.3
 
 
 def all_windows(h, pid):
+    """Every window of the program titled Lumivane, mapped or not."""
     return set(h.x("xdotool", "search", "--pid", str(pid), "--name", "^Lumivane$",
                    check=False).split())
 
@@ -83,6 +83,7 @@ def journey_identify_cards_painted_at_once(h):
     env = h.new_home("painted")
     side_by_side(h, env)
     driver = start_driven(h, env)
+    h.x("xdotool", "mousemove", "0", "0")  # no tooltip window among the program's
     screen = Screen(h.display)
     try:
         pid = driver.program.pid

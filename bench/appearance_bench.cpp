@@ -7,17 +7,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/mac/attach.hpp"
 #include "platform/mac/machine.hpp"
-#include "src/mac/system/appearance.hpp"
+#include "src/mac/desktop/appearance.hpp"
 
 namespace {
 
 namespace machine = lumivane::mac::machine;
-namespace system = lumivane::system;
+namespace desktop = lumivane::desktop;
 
-// The emulated Mac of this run lives in a temporary HOME, never the real one.
+// The emulated Mac of this run lives in a temporary HOME, never the real one; its tools are the
+// stand-ins beside this program.
 bool use_temporary_home() {
   static const bool done = [] {
+    lumivane::mac::route_tools();
     std::string folder = "/tmp/lumivane-appearance-bench-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr) return false;
     ::setenv("HOME", folder.c_str(), 1);
@@ -31,7 +34,7 @@ void no_pause(std::chrono::milliseconds /*duration*/) {}
 void BM_GetAppearance(benchmark::State& state) {
   if (!use_temporary_home()) return state.SkipWithError("no temporary HOME");
   for (auto _ : state) {
-    auto appearance = system::read_appearance();
+    auto appearance = desktop::read_appearance();
     benchmark::DoNotOptimize(appearance);
   }
   state.counters["tool_runs"] = 27;
@@ -43,7 +46,7 @@ void BM_SetAppearanceDockSize(benchmark::State& state) {
   std::int64_t size = 40;
   for (auto _ : state) {
     size = size == 40 ? 56 : 40;  // a real change every time
-    auto change = system::set_appearance("dockSize", size, &no_pause);
+    auto change = desktop::set_appearance("dockSize", size, &no_pause);
     if (!change) return state.SkipWithError(change.error().c_str());
     benchmark::DoNotOptimize(change);
   }

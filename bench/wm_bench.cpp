@@ -1,6 +1,7 @@
 // Shortcut latency: from the press of a window shortcut to the window's new frame in the emulated
 // Mac's machine state (Accessibility reads and writes, the monitor list with its main-thread
 // queries, the settings copy), as a user pressing Ctrl+Alt+Left then Ctrl+Alt+Right sees it.
+// And list_hotkeys with thousands of rows.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/json/record.hpp"
 #include "foundation/runtime/main_thread.hpp"
 #include "platform/mac/machine.hpp"
 #include "platform/shell/fake/fake_app.hpp"
@@ -91,11 +93,50 @@ void BM_SnapToZone(benchmark::State& state) {
   bool to_left = true;
   for (auto _ : state) {
     auto done = wm::snap_to_zone({to_left ? 0.0 : 0.5, 0, 0.5, 1}, std::nullopt,
-                                 wm::TargetMode::FocusedApp);
+                                 wm::TargetMode::focused_app);
     if (!done) return state.SkipWithError(done.error().c_str());
     to_left = !to_left;
   }
 }
 BENCHMARK(BM_SnapToZone)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// list_hotkeys' body with 5,000 scenario shortcuts registered: "vs_copy" is its time divided by
+// the time of copying a text as long as its answer (the least any answer costs);
+// "rewrite_vs_copy" the same for writing the answer afresh from the list at each call.
+void BM_ListHotkeys(benchmark::State& state) {
+  if (!use_temporary_home()) return state.SkipWithError("no temporary HOME");
+  static FakeApp app;
+  lumivane::update_settings([](lumivane::Settings& settings) {
+    settings.scenarios.clear();
+    for (int i = 0; i < 5000; ++i) {
+      auto& scenario = settings.scenarios.emplace_back();
+      scenario.id = "s" + std::to_string(i);
+      scenario.name = "Scénario " + std::to_string(i);
+      scenario.hotkey = "Ctrl+Alt+Shift+F" + std::to_string(i);
+    }
+  });
+  lumivane::register_shortcuts(app);
+  std::size_t size = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) size = wm::hotkeys_text().size();
+  const std::chrono::duration<double> listed = std::chrono::steady_clock::now() - start;
+  const std::string answer = wm::hotkeys_text();
+  const auto copies = std::chrono::steady_clock::now();
+  for (std::int64_t i = 0; i < state.iterations(); ++i) {
+    std::string copy = answer;
+    benchmark::DoNotOptimize(copy.data());
+  }
+  const std::chrono::duration<double> copied = std::chrono::steady_clock::now() - copies;
+  const auto rewrites = std::chrono::steady_clock::now();
+  for (std::int64_t i = 0; i < state.iterations(); ++i) {
+    benchmark::DoNotOptimize(lumivane::json::to_text(wm::hotkey_list()).size());
+  }
+  const std::chrono::duration<double> rewritten = std::chrono::steady_clock::now() - rewrites;
+  state.counters["rows"] = static_cast<double>(wm::hotkey_list().size());
+  state.counters["bytes"] = static_cast<double>(size);
+  state.counters["vs_copy"] = listed / copied;
+  state.counters["rewrite_vs_copy"] = rewritten / copied;
+}
+BENCHMARK(BM_ListHotkeys)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -79,4 +79,12 @@ std::string invalid_length(std::size_t count, std::string_view expected) {
   return "invalid length " + std::to_string(count) + ", expected " + std::string(expected);
 }
 
+std::string too_long(std::size_t bytes, std::size_t most) {
+  return invalid_length(bytes, "at most " + std::to_string(most) + " bytes");
+}
+
+std::string too_many(std::size_t most) {
+  return "invalid length, expected at most " + std::to_string(most) + " entries";
+}
+
 }  // namespace lumivane::json

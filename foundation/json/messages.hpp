@@ -27,5 +27,9 @@ std::string duplicate_field(std::string_view key);
 std::string missing_field(std::string_view key);
 // "invalid length <count>, expected <expected>"
 std::string invalid_length(std::size_t count, std::string_view expected);
+// Past a member's bound: "invalid length <bytes>, expected at most <most> bytes" for a string,
+// "invalid length, expected at most <most> entries" for a sequence or map (not read to its end).
+std::string too_long(std::size_t bytes, std::size_t most);
+std::string too_many(std::size_t most);
 
 }  // namespace lumivane::json

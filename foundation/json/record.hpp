@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,12 +33,23 @@ struct Of {};
 // The default way of writing a member: by its kind.
 struct ByKind {};
 
+// No bound on a member's length.
+inline constexpr std::size_t unbounded = static_cast<std::size_t>(-1);
+
 template <class R, class M, class Write = ByKind>
 struct Field {
   std::string_view key;
   M R::*member;
   Write write{};          // a callable (Writer&, const M&), for a member whose text is special
   bool required = false;  // the readers refuse an object without it
+  std::size_t most = unbounded;  // bytes of a string, elements of a sequence or map
+
+  // The readers refuse a longer value, a sequence or map as soon as it grows past `count`.
+  constexpr Field at_most(std::size_t count) const {
+    Field bounded = *this;
+    bounded.most = count;
+    return bounded;
+  }
 };
 
 template <class R, class M>
@@ -56,31 +69,50 @@ constexpr Field<R, M> required(std::string_view key, M R::*member) {
 }
 
 // A JSON object whose members keep the document's order; a repeated key keeps the later value
-// in the first one's place. Read and written like a map.
+// in the first one's place. Read and written like a map; filling one costs time linear in its
+// entries (an index from key to place beside them).
 template <class T>
-struct OrderedMap {
+class OrderedMap {
+ public:
   using mapped_type = T;
-  std::vector<std::pair<std::string, T>> entries;
+  using Entry = std::pair<std::string, T>;
 
-  void clear() { entries.clear(); }
-  bool empty() const { return entries.empty(); }
+  void clear() {
+    entries_.clear();
+    index_.clear();
+  }
+  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return entries_.size(); }
   void insert_or_assign(std::string key, T value) {
-    for (auto& entry : entries) {
-      if (entry.first == key) {
-        entry.second = std::move(value);
-        return;
-      }
+    const auto [place, added] = index_.try_emplace(key, entries_.size());
+    if (!added) {
+      entries_[place->second].second = std::move(value);
+      return;
     }
-    entries.emplace_back(std::move(key), std::move(value));
+    try {
+      entries_.emplace_back(std::move(key), std::move(value));
+    } catch (...) {
+      index_.erase(place);
+      throw;
+    }
   }
   const T* find(std::string_view key) const {
-    for (const auto& entry : entries) {
-      if (entry.first == key) return &entry.second;
-    }
-    return nullptr;
+    const auto found = index_.find(key);
+    return found == index_.end() ? nullptr : &entries_[found->second].second;
   }
-  auto begin() const { return entries.begin(); }
-  auto end() const { return entries.end(); }
+  const std::vector<Entry>& entries() const { return entries_; }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
 };
 
 template <class... Fields>
@@ -163,10 +195,16 @@ void write_member(Writer& writer, const Field<R, M, Write>& field, const R& reco
 
 // Any value of the kinds records hold: booleans, integers, f32 and f64, strings, optionals
 // (null when absent), vectors and spans, maps from strings (keys in ascending byte order) and
-// records.
+// records; also null (std::nullptr_t), Text (placed as it is) and String.
 template <class T>
 void write(Writer& writer, const T& value) {
-  if constexpr (std::is_same_v<T, bool>) {
+  if constexpr (std::is_same_v<T, std::nullptr_t>) {
+    writer.null();
+  } else if constexpr (std::is_same_v<T, Text>) {
+    writer.json_text(value.text);
+  } else if constexpr (std::is_same_v<T, String>) {
+    writer.string(value.text);
+  } else if constexpr (std::is_same_v<T, bool>) {
     writer.boolean(value);
   } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
     writer.unsigned_integer(value);

@@ -3,6 +3,7 @@
 // member's default.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -117,22 +118,23 @@ class TextInput {
 
   TextReader& reader() { return reader_; }
 
+  // `most`: the member's bound (json::Field::at_most), refused as soon as it is passed.
   template <class T>
-  Result read(T& out) {
+  Result read(T& out, std::size_t most = unbounded) {
     auto kind = reader_.begin_value();
     if (!kind) return std::unexpected(std::move(kind.error()));
-    return read(*kind, out);
+    return read(*kind, out, most);
   }
 
   // The value's first token is read and its kind known.
   template <class T>
-  Result read(Kind kind, T& out) {
+  Result read(Kind kind, T& out, std::size_t most = unbounded) {
     if constexpr (IsOptional<T>::value) {
       if (kind == Kind::null) {
         out.reset();
         return {};
       }
-      return read(kind, out.emplace());
+      return read(kind, out.emplace(), most);
     } else if constexpr (is_scalar<T>) {
       auto value = read_scalar<T>(scalar(kind));
       if (!value) return reader_.fail(value.error());
@@ -140,15 +142,18 @@ class TextInput {
       return {};
     } else if constexpr (std::is_same_v<T, std::string>) {
       if (kind != Kind::string) return mismatch<T>(kind);
+      if (reader_.string().size() > most)
+        return reader_.fail(too_long(reader_.string().size(), most));
       out = std::move(reader_.string());
       return {};
     } else if constexpr (IsSequence<T>::value) {
       if (kind != Kind::array) return mismatch<T>(kind);
       out.clear();
-      while (true) {
+      for (std::size_t count = 0;; ++count) {
         auto more = reader_.next_element();
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) return {};
+        if (count == most) return reader_.fail(too_many(most));
         if (auto element = read(out.emplace_back()); !element) return element;
       }
     } else if constexpr (IsMap<T>::value) {
@@ -160,9 +165,10 @@ class TextInput {
         if (!*more) return {};
         // A repeated key of a map keeps its last value; it is never an error.
         std::string key = reader_.key();
-        typename T::mapped_type value;
+        typename T::mapped_type value{};
         if (auto member = read(value); !member) return member;
         out.insert_or_assign(std::move(key), std::move(value));
+        if (out.size() > most) return reader_.fail(too_many(most));
       }
     } else {
       if (kind != Kind::object) return mismatch<T>(kind);
@@ -184,8 +190,8 @@ class TextInput {
         const std::uint64_t bit = std::uint64_t{1} << index;
         if ((seen & bit) != 0) return reader_.fail(duplicate_field(reader_.key()));
         seen |= bit;
-        auto member =
-            with_field<T>(index, [&](const auto& field) { return read(out.*field.member); });
+        auto member = with_field<T>(
+            index, [&](const auto& field) { return read(out.*field.member, field.most); });
         if (!member) return member;
       }
     }
@@ -225,13 +231,13 @@ class TextInput {
 
 // The argument reader: a parsed value, an object's keys visited in ascending byte order.
 template <class T>
-Result read_parsed(const nlohmann::json& value, T& out) {
+Result read_parsed(const nlohmann::json& value, T& out, std::size_t most = unbounded) {
   if constexpr (IsOptional<T>::value) {
     if (value.is_null()) {
       out.reset();
       return {};
     }
-    return read_parsed(value, out.emplace());
+    return read_parsed(value, out.emplace(), most);
   } else if constexpr (is_scalar<T>) {
     auto scalar = read_scalar<T>(value);
     if (!scalar) return std::unexpected(std::move(scalar.error()));
@@ -239,10 +245,13 @@ Result read_parsed(const nlohmann::json& value, T& out) {
     return {};
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
-    out = value.get<std::string>();
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() > most) return std::unexpected(too_long(text.size(), most));
+    out = text;
     return {};
   } else if constexpr (IsSequence<T>::value) {
     if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+    if (value.size() > most) return std::unexpected(too_many(most));
     out.clear();
     out.reserve(value.size());
     for (const auto& element : value) {
@@ -251,6 +260,7 @@ Result read_parsed(const nlohmann::json& value, T& out) {
     return {};
   } else if constexpr (IsMap<T>::value) {
     if (!value.is_object()) return std::unexpected(invalid_type(value, "a map"));
+    if (value.size() > most) return std::unexpected(too_many(most));
     out.clear();
     for (const auto& [key, member] : value.items()) {
       typename T::mapped_type read_member;
@@ -265,8 +275,9 @@ Result read_parsed(const nlohmann::json& value, T& out) {
           return std::unexpected(invalid_length(value.size(), "fewer elements in array"));
         }
         for (std::size_t i = 0; i < value.size(); ++i) {
-          auto read = with_field<T>(
-              i, [&](const auto& field) { return read_parsed(value[i], out.*field.member); });
+          auto read = with_field<T>(i, [&](const auto& field) {
+            return read_parsed(value[i], out.*field.member, field.most);
+          });
           if (!read) return read;
         }
         return {};
@@ -279,8 +290,9 @@ Result read_parsed(const nlohmann::json& value, T& out) {
       const std::size_t index = match_key<T>(key);
       if (index == field_count<T>) continue;
       seen |= std::uint64_t{1} << index;
-      auto read = with_field<T>(
-          index, [&](const auto& field) { return read_parsed(member, out.*field.member); });
+      auto read = with_field<T>(index, [&](const auto& field) {
+        return read_parsed(member, out.*field.member, field.most);
+      });
       if (!read) return read;
     }
     const std::string_view missing = first_missing<T>(seen);
@@ -305,7 +317,7 @@ std::expected<T, std::string> read_text(std::string_view text) {
 // A parsed argument value; messages carry no position, keys are visited in byte order.
 template <class T>
 std::expected<T, std::string> read_value(const nlohmann::json& value) {
-  T out;
+  T out{};  // a scalar too: a refusal leaves it unread
   if (auto read = detail::read_parsed(value, out); !read) {
     return std::unexpected(std::move(read.error()));
   }

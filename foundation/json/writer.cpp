@@ -223,6 +223,11 @@ void Writer::string(std::string_view text) {
   append_string_literal(out_, text);
 }
 
+void Writer::json_text(std::string_view text) {
+  before_value();
+  out_ += text;
+}
+
 void Writer::value(const nlohmann::json& parsed) {
   using Type = nlohmann::json::value_t;
   switch (parsed.type()) {

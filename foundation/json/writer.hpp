@@ -32,6 +32,8 @@ class Writer {
   void string(std::string_view text);
   // A parsed value, objects in the order the value holds its keys.
   void value(const nlohmann::json& parsed);
+  // JSON written elsewhere, placed as it is.
+  void json_text(std::string_view text);
 
   std::string& buffer() { return out_; }
 
@@ -44,6 +46,15 @@ class Writer {
   int level_ = 0;
   bool first_ = true;       // no member or element written yet in the open container
   bool after_key_ = false;  // a key was written and waits for its value
+};
+
+// A plain std::string does not say whether it holds JSON or a text: where it could be either (a
+// command's answer), one of these says which.
+struct Text {
+  std::string text;  // JSON already written
+};
+struct String {
+  std::string text;  // written as a JSON string
 };
 
 // Float text: shortest digits that read back to the same value, plain decimal from 1e-5

@@ -69,17 +69,20 @@ std::expected<std::string, std::string> run_program(std::string_view program,
   return std::unexpected(std::move(message));
 }
 
-std::expected<std::string, std::string> run_osascript(std::string_view script) {
+std::expected<std::string, ScriptFailure> run_osascript(std::string_view script) {
   auto result = run_program("osascript", {"-e", std::string(script)});
-  if (!result) return std::unexpected(osascript_failure(std::move(result.error())));
-  return result;
+  if (!result) {
+    const bool refused = automation_refused(result.error());
+    return std::unexpected(ScriptFailure{refused, std::move(result.error())});
+  }
+  return std::move(*result);
 }
 
-std::string osascript_failure(std::string text) {
+bool automation_refused(std::string_view text) {
   for (std::string_view marker : {"-1743", "Not authorized", "n’est pas autorisé"}) {
-    if (text.find(marker) != std::string::npos) return std::string(kAutomationRefused);
+    if (text.find(marker) != std::string_view::npos) return true;
   }
-  return text;
+  return false;
 }
 
 }  // namespace lumivane

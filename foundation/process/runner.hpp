@@ -8,10 +8,12 @@
 
 namespace lumivane {
 
-// The failure of an AppleScript that macOS refused to let this program run.
-inline constexpr std::string_view kAutomationRefused =
-    "macOS demande ton accord : Réglages Système › Confidentialité et sécurité › "
-    "Automatisation › autorise Lumivane";
+// Why an AppleScript did not run to its end. The feature that shows the failure words a
+// refused Automation permission itself.
+struct ScriptFailure {
+  bool automation_refused = false;  // macOS refused to let this program send Apple events
+  std::string text;                 // the failure as run_program answers it
+};
 
 // Runs `program` with `args` (no shell, input from the null device) and waits for it. Exit 0:
 // its trimmed standard output. Any other end: its trimmed standard error, else "<program> a
@@ -19,12 +21,12 @@ inline constexpr std::string_view kAutomationRefused =
 std::expected<std::string, std::string> run_program(std::string_view program,
                                                     const std::vector<std::string>& args);
 
-// Runs `osascript -e script`; a refused Automation permission becomes kAutomationRefused.
-// Other failures are answered unchanged.
-std::expected<std::string, std::string> run_osascript(std::string_view script);
+// Runs `osascript -e script`: its output, or the failure with a refused Automation permission
+// told apart.
+std::expected<std::string, ScriptFailure> run_osascript(std::string_view script);
 
-// osascript's failure text as the user sees it: kAutomationRefused when it holds "-1743", "Not
-// authorized" or "n’est pas autorisé", otherwise unchanged.
-std::string osascript_failure(std::string text);
+// Whether osascript's failure text is macOS refusing Automation: it holds "-1743", "Not
+// authorized" or "n’est pas autorisé".
+bool automation_refused(std::string_view text);
 
 }  // namespace lumivane

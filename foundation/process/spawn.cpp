@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -19,17 +21,10 @@ namespace lumivane {
 
 namespace {
 
-// The macOS tools the program runs. Debian has programs of some of these names (killall, id,
-// open) that do something else entirely, so these are never taken from PATH.
-constexpr std::array<std::string_view, 11> kMacTools = {
-    "caffeinate", "defaults",  "id",    "ioreg",  "killall", "networksetup",
-    "open",       "osascript", "pmset", "scutil", "sw_vers"};
-
-std::filesystem::path folder_of_executable() {
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return executable.parent_path();
+std::atomic<std::shared_ptr<const ProgramRouting>>& current_routing() {
+  static auto* routing = new std::atomic<std::shared_ptr<const ProgramRouting>>(
+      std::make_shared<const ProgramRouting>());  // never destroyed
+  return *routing;
 }
 
 // 0 when `path` is an executable file, otherwise why it cannot be started.
@@ -106,26 +101,22 @@ std::expected<std::pair<UniqueFd, UniqueFd>, int> make_pipe() {
 
 }  // namespace
 
-const std::filesystem::path& mac_tools_folder() {
-  // Empty when the executable cannot be located: never a folder relative to the working one.
-  static const auto* folder = [] {
-    const auto beside = folder_of_executable();
-    return new std::filesystem::path(beside.empty() ? beside : beside / "mac-tools");
-  }();
-  return *folder;
+void set_program_routing(ProgramRouting routing) {
+  current_routing().store(std::make_shared<const ProgramRouting>(std::move(routing)));
 }
 
 std::expected<std::filesystem::path, int> find_program(std::string_view name) {
   if (name.empty()) return std::unexpected(ENOENT);
   if (name.find('/') != std::string_view::npos) return std::filesystem::path(name);
+  const auto routed = current_routing().load();
   int found = ENOENT;
-  if (!mac_tools_folder().empty()) {
-    const auto stand_in = mac_tools_folder() / name;
-    found = check_executable(stand_in);
-    if (found == 0) return stand_in;
+  if (!routed->folder.empty()) {
+    const auto candidate = routed->folder / name;
+    found = check_executable(candidate);
+    if (found == 0) return candidate;
   }
-  for (std::string_view tool : kMacTools) {
-    if (tool == name) return std::unexpected(found == EACCES ? EACCES : ENOENT);
+  if (std::ranges::find(routed->only_there, name) != routed->only_there.end()) {
+    return std::unexpected(found == EACCES ? EACCES : ENOENT);
   }
   return search_path(name);
 }
@@ -173,6 +164,9 @@ void ChildProcess::reap_in_background() noexcept {
 std::expected<SpawnedChild, int> spawn_child(std::string_view program,
                                              const std::vector<std::string>& args,
                                              ChildStreams streams) {
+  // The child would see each text cut at its first NUL and act on another value.
+  const auto holds_nul = [](std::string_view text) { return text.contains('\0'); };
+  if (holds_nul(program) || std::ranges::any_of(args, holds_nul)) return std::unexpected(EINVAL);
   const auto path = find_program(program);
   if (!path) return std::unexpected(path.error());
 

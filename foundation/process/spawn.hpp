@@ -13,14 +13,18 @@
 
 namespace lumivane {
 
-// "mac-tools" beside the running executable: the stand-ins for the macOS tools (empty when the
-// executable cannot be located).
-const std::filesystem::path& mac_tools_folder();
+// Where programs are taken from besides PATH. Set once at start, before the first program runs,
+// by whoever stands this process on other programs than the system's (the composition roots,
+// test programs); unset, every name is looked up in PATH.
+struct ProgramRouting {
+  std::filesystem::path folder;         // looked in first for every name; empty: none
+  std::vector<std::string> only_there;  // names never taken from PATH
+};
+void set_program_routing(ProgramRouting routing);
 
-// The file a program name starts. A name holding "/" is taken as it is; a macOS tool's name
-// (defaults, osascript, killall, id, open, …) only in the stand-in folder, since the Linux
-// programs of the same names do something else entirely; any other name in the stand-in folder,
-// then in PATH. The error is an errno value (ENOENT, EACCES).
+// The file a program name starts. A name holding "/" is taken as it is; a name the routing keeps
+// to its folder only there; any other name in the routing's folder, then in PATH. The error is
+// an errno value (ENOENT, EACCES).
 std::expected<std::filesystem::path, int> find_program(std::string_view name);
 
 // A started child, reaped by its own pid only. A child dropped without being waited for is
@@ -60,7 +64,8 @@ struct SpawnedChild {
 
 // Starts `program` (looked up by find_program) with `args`; argv[0] is the name as given. The
 // environment and working directory are inherited; no descriptor of this process other than
-// the three standard streams reaches the child. The error is an errno value.
+// the three standard streams reaches the child. The error is an errno value (EINVAL for a
+// program name or argument holding NUL: nothing is started).
 std::expected<SpawnedChild, int> spawn_child(std::string_view program,
                                              const std::vector<std::string>& args,
                                              ChildStreams streams);

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -17,8 +20,8 @@ using namespace std::chrono_literals;
 
 class Pool {
  public:
-  Pool(const char* name, std::size_t core, std::size_t ceiling)
-      : name_(name), core_(core), ceiling_(ceiling) {}
+  Pool(std::string name, std::size_t core, std::size_t ceiling)
+      : name_(std::move(name)), core_(core), ceiling_(ceiling) {}
 
   bool submit(std::move_only_function<void()> work) {
     std::unique_lock lock(mutex_);
@@ -35,7 +38,7 @@ class Pool {
       ++threads_;
       return true;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s pool: cannot start a thread: %s\n", name_, e.what());
+      std::fprintf(stderr, "%s pool: cannot start a thread: %s\n", name_.c_str(), e.what());
       if (threads_ > 0) return true;  // a running thread will take it in turn
       queue_.pop_back();
       return false;
@@ -62,16 +65,16 @@ class Pool {
       try {
         work();
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s pool: work threw: %s\n", name_, e.what());
+        std::fprintf(stderr, "%s pool: work threw: %s\n", name_.c_str(), e.what());
       } catch (...) {
-        std::fprintf(stderr, "%s pool: work threw\n", name_);
+        std::fprintf(stderr, "%s pool: work threw\n", name_.c_str());
       }
       work = nullptr;  // its captures go before the thread waits again
       lock.lock();
     }
   }
 
-  const char* name_;
+  std::string name_;
   std::size_t core_;
   std::size_t ceiling_;
   std::mutex mutex_;
@@ -92,9 +95,19 @@ Pool& task_pool() {
   return *pool;
 }
 
-Pool& blocking_pool() {
-  static Pool* pool = new Pool("blocking", 2, blocking_thread_ceiling);
-  return *pool;
+// A lane's threads all leave once idle: lanes are few, and most sit unused.
+Pool& blocking_lane(std::string_view lane) {
+  static std::mutex mutex;
+  static auto* lanes = new std::map<std::string, Pool*, std::less<>>();  // never destroyed
+  std::lock_guard lock(mutex);
+  auto found = lanes->find(lane);
+  if (found == lanes->end()) {
+    found = lanes
+                ->emplace(std::string(lane),
+                          new Pool("blocking " + std::string(lane), 0, blocking_thread_ceiling))
+                .first;
+  }
+  return *found->second;
 }
 
 }  // namespace
@@ -103,8 +116,8 @@ bool spawn_task(std::move_only_function<void()> work) {
   return task_pool().submit(std::move(work));
 }
 
-bool spawn_blocking(std::move_only_function<void()> work) {
-  return blocking_pool().submit(std::move(work));
+bool spawn_blocking(std::string_view lane, std::move_only_function<void()> work) {
+  return blocking_lane(lane).submit(std::move(work));
 }
 
 }  // namespace lumivane::runtime

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 namespace lumivane::runtime {
 
@@ -13,7 +14,10 @@ namespace lumivane::runtime {
 // ends. Work must not throw (it is caught and logged if it does). False when no thread could
 // take the work; it is then dropped.
 bool spawn_task(std::move_only_function<void()> work);
-bool spawn_blocking(std::move_only_function<void()> work);
+// The pool for blocking work is split in lanes, each with its own threads up to the ceiling and
+// its own queue, so work held up in one lane (a service that stalls every request of one kind)
+// never keeps another lane's waiting.
+bool spawn_blocking(std::string_view lane, std::move_only_function<void()> work);
 
 inline constexpr std::size_t task_thread_ceiling = 256;
 inline constexpr std::size_t blocking_thread_ceiling = 64;

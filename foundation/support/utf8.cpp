@@ -7,7 +7,7 @@ namespace lumivane {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
 // Length of the well-formed sequence at the start of `bytes` (1 to 4), or the length of its
 // maximal ill-formed subpart negated (-1 to -3), as Unicode's conformance chapter counts them.
@@ -89,7 +89,7 @@ std::string lossy_utf8(std::string_view bytes) {
       continue;
     }
     text.append(bytes.substr(clean, i - clean));
-    text.append(kReplacement);
+    text.append(replacement);
     i += static_cast<std::size_t>(-length);
     clean = i;
   }

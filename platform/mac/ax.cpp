@@ -320,8 +320,6 @@ Error set_attribute(const Element& element, std::string_view attribute, const Va
 Value create_point(Point point) { return make_value(point); }
 Value create_size(Size size) { return make_value(size); }
 Value create_boolean(bool value) { return make_value(value); }
-Value create_number(double value) { return make_value(value); }
-Value create_text(std::string text) { return make_value(std::move(text)); }
 
 namespace {
 template <class T>
@@ -334,7 +332,6 @@ std::optional<T> extract(const Value& value) {
 std::optional<Point> value_point(const Value& value) { return extract<Point>(value); }
 std::optional<Size> value_size(const Value& value) { return extract<Size>(value); }
 std::optional<bool> value_boolean(const Value& value) { return extract<bool>(value); }
-std::optional<double> value_number(const Value& value) { return extract<double>(value); }
 std::optional<std::string> value_text(const Value& value) { return extract<std::string>(value); }
 std::optional<Element> value_element(const Value& value) { return extract<Element>(value); }
 

@@ -102,14 +102,11 @@ Error set_attribute(const Element& element, std::string_view attribute, const Va
 Value create_point(Point point);
 Value create_size(Size size);
 Value create_boolean(bool value);
-Value create_number(double value);
-Value create_text(std::string text);
 
 // Extraction: nothing when the value holds another type.
 std::optional<Point> value_point(const Value& value);
 std::optional<Size> value_size(const Value& value);
 std::optional<bool> value_boolean(const Value& value);
-std::optional<double> value_number(const Value& value);
 std::optional<std::string> value_text(const Value& value);
 std::optional<Element> value_element(const Value& value);
 

@@ -99,8 +99,8 @@ struct Pattern {
   std::string_view shape;
 };
 
-constexpr std::string_view kSystemEvents = "tell application 'System Events' to ";
-constexpr Pattern kPatterns[] = {
+constexpr std::string_view system_events = "tell application 'System Events' to ";
+constexpr Pattern patterns[] = {
     {Action::set_dark_mode, "tell appearance preferences to set dark mode to $bool"},
     {Action::set_menu_bar_autohide, "tell dock preferences to set autohide menu bar to $bool"},
     {Action::keystroke, "keystroke $text using $modifiers"},
@@ -212,9 +212,9 @@ std::expected<Statement, SyntaxError> parse(std::string_view script) {
     furthest = std::max(furthest, statement.error());
     return std::nullopt;
   };
-  for (const Pattern& pattern : kPatterns) {
+  for (const Pattern& pattern : patterns) {
     if (auto statement =
-            attempt(std::string(kSystemEvents) + std::string(pattern.shape), pattern.action)) {
+            attempt(std::string(system_events) + std::string(pattern.shape), pattern.action)) {
       return std::move(*statement);
     }
   }

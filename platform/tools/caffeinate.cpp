@@ -17,7 +17,7 @@
 namespace lumivane::tools {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view usage =
     "usage: caffeinate [-disu] [-t timeout] [-w pid] [utility arguments...]\n";
 
 std::optional<long long> number(const std::string& text) {
@@ -76,7 +76,7 @@ int run_caffeinate(const Args& args) {
     if (option == "-w" || option == "-t") {
       const auto value = i + 1 < args.size() ? number(args[i + 1]) : std::nullopt;
       if (!value) {
-        std::cerr << kUsage;
+        std::cerr << usage;
         return 1;
       }
       (option == "-w" ? watch_pid : seconds) = *value;
@@ -84,7 +84,7 @@ int run_caffeinate(const Args& args) {
       continue;
     }
     if (option.find_first_not_of("disum", 1) != std::string::npos) {
-      std::cerr << kUsage;
+      std::cerr << usage;
       return 1;
     }
   }

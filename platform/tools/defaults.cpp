@@ -9,7 +9,7 @@
 namespace lumivane::tools {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view usage_text =
     "Command line interface to a user's defaults.\n"
     "Syntax:\n\n"
     "'defaults' [-currentHost | -host <hostname>] followed by one of the following:\n\n"
@@ -23,7 +23,7 @@ constexpr std::string_view kUsage =
     "  -float  <floating-point_value>\n"
     "  -bool[ean] (true | false | yes | no)\n";
 
-Outcome usage() { return fail(std::string(kUsage)); }
+Outcome usage() { return fail(std::string(usage_text)); }
 
 // What `defaults read` prints for one value: booleans as 1 or 0, numbers in the shortest form,
 // strings as they are.

@@ -11,7 +11,7 @@
 namespace lumivane::tools {
 namespace {
 
-constexpr std::string_view kHelp =
+constexpr std::string_view help =
     R"(usage: emulated-mac COMMAND [ARGUMENTS…]
 
 Shows and drives the emulated Mac (~/.emulated-mac/machine.json) that the program and the
@@ -271,7 +271,7 @@ int run_emulated_mac(const Args& all) {
   const std::string& command = all[0];
   const Args args(all.begin() + 1, all.end());
   if (command == "help" || command == "--help" || command == "-h") {
-    std::cout << kHelp;
+    std::cout << help;
     return 0;
   }
   if (command == "state") return state(args);

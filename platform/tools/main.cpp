@@ -22,7 +22,7 @@ struct Entry {
   Tool run;
 };
 
-constexpr Entry kTools[] = {
+constexpr Entry tools[] = {
     {"defaults", run_defaults},
     {"osascript", run_osascript},
     {"killall", run_killall},
@@ -84,7 +84,7 @@ int run_tool(std::string_view name, Tool tool, const Args& args) {
 }
 
 int dispatch(std::string_view name, const Args& args) {
-  for (const Entry& entry : kTools) {
+  for (const Entry& entry : tools) {
     if (entry.name == name) return run_tool(name, entry.run, args);
   }
   if (name == "caffeinate") {

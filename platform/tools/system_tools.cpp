@@ -246,11 +246,11 @@ Outcome run_open(const Args& args) {
   for (const std::string& target : args) {
     if (is_scheme_url(target)) {
       const std::string scheme = target.substr(0, target.find(':'));
-      static constexpr std::string_view kKnown[] = {"http", "https", "mailto",
-                                                    "tel",  "file",  "x-apple.systempreferences"};
-      if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](std::string_view known) {
+      static constexpr std::string_view known[] = {"http", "https", "mailto",
+                                                   "tel",  "file",  "x-apple.systempreferences"};
+      if (std::find_if(std::begin(known), std::end(known), [&](std::string_view known) {
             return equals_ignoring_ascii_case(scheme, known);
-          }) == std::end(kKnown)) {
+          }) == std::end(known)) {
         return fail("No application knows how to open URL " + target +
                     " (Error Domain=NSOSStatusErrorDomain Code=-10814 \"kLSApplicationNotFoundErr: "
                     "E.g. non-existent or incompatible application\" UserInfo={_LSLine=1609, "

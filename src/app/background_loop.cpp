@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "foundation/runtime/events.hpp"
 #include "src/app/tray.hpp"
+#include "src/update/update_check.hpp"
 
 namespace lumivane {
 

@@ -7,11 +7,9 @@
 
 #include "foundation/json/record.hpp"
 #include "foundation/json/writer.hpp"
-#include "foundation/runtime/events.hpp"
 #include "foundation/support/utf8.hpp"
 #include "src/app/main_window.hpp"
 #include "src/commands/bind.hpp"
-#include "src/store/settings_commands.hpp"
 #include "src/store/store.hpp"
 
 namespace lumivane::app {
@@ -19,7 +17,6 @@ namespace {
 
 using commands::bind;
 using commands::Kind;
-using commands::Outcome;
 using commands::Row;
 
 void ui_ready(shell::App& app) {
@@ -48,13 +45,13 @@ constexpr auto json_record(json::Of<PlatformInfo>) {
                       json::field("version", &PlatformInfo::version));
 }
 
-Outcome platform_info(shell::App& app) {
+PlatformInfo platform_info(shell::App& app) {
   ensure_store_writer();
   PlatformInfo info;
   info.data_path = data_path();
   info.storage_error = storage_error();
   info.version = app.version();
-  return json::to_text(info);
+  return info;
 }
 
 void show_main_window(shell::App& app, std::optional<std::string> view) {
@@ -65,26 +62,14 @@ void show_main_window(shell::App& app, std::optional<std::string> view) {
   if (view) app.emit(events::open_view, json::string_literal(*view));
 }
 
-Outcome read_settings() { return get_settings(); }
-
 constexpr std::array builtins{
     Row{"ui_ready", Kind::at_once, bind<&ui_ready>},
     Row{"platform_info", Kind::at_once, bind<&platform_info>},
     Row{"show_main_window", Kind::at_once, bind<&show_main_window, "view">},
 };
 
-constexpr std::array settings{
-    Row{"get_settings", Kind::at_once, bind<&read_settings>},
-    Row{"save_settings", Kind::at_once, bind<&save_settings, "settings">},
-    Row{"export_settings", Kind::at_once, bind<&export_settings, "path">},
-    Row{"import_settings", Kind::at_once, bind<&import_settings, "path">},
-    Row{"reset_settings", Kind::task, bind<&reset_settings>},
-};
-
 }  // namespace
 
 std::span<const Row> builtin_rows() { return builtins; }
-
-std::span<const Row> settings_rows() { return settings; }
 
 }  // namespace lumivane::app

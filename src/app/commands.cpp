@@ -1,9 +1,9 @@
 #include "src/app/commands.hpp"
 
-#include "foundation/runtime/events.hpp"
 #include "src/app/login_item.hpp"
 #include "src/app/program_main.hpp"
 #include "src/commands/bind.hpp"
+#include "src/store/settings_changed.hpp"
 #include "src/store/store.hpp"
 
 namespace lumivane::app {

@@ -7,39 +7,38 @@
 #include "src/app/login_item.hpp"
 #include "src/app/tray.hpp"
 #include "src/commands/stubs/stubs.hpp"
+#include "src/commands/table.hpp"
+#include "src/mac/desktop/commands.hpp"
 #include "src/mac/displays/commands.hpp"
-#include "src/mac/system/appearance.hpp"
-#include "src/mac/system/keep_awake.hpp"
-#include "src/mac/system/power_commands.hpp"
-#include "src/mac/system/scenarios.hpp"
-#include "src/mac/system/sound_commands.hpp"
-#include "src/mac/system/wallpapers.hpp"
+#include "src/mac/power/commands.hpp"
+#include "src/mac/power/keep_awake.hpp"
+#include "src/mac/scenarios/commands.hpp"
+#include "src/mac/sound/commands.hpp"
 #include "src/mac/wm/commands.hpp"
 #include "src/mac/wm/shortcuts.hpp"
+#include "src/store/commands.hpp"
 #include "src/store/settings_commands.hpp"
 #include "src/store/store.hpp"
-#include "src/update/feedback.hpp"
-#include "src/update/update_commands.hpp"
+#include "src/update/commands.hpp"
 
 namespace lumivane::app {
 namespace {
 
-// One source per line (clang-format would pack them in columns), so additions merge apart.
+// Every feature's rows, listed by hand: a feature's first commands add one line here. One source
+// per line (clang-format would pack them in columns), so additions merge apart.
 // clang-format off
 constexpr commands::RowSource sources[] = {
     &builtin_rows,
-    &settings_rows,
+    &store::command_rows,
     &command_rows,
     &wm::command_rows,
     &displays::command_rows,
-    &system::power_rows,
-    &system::sound_rows,
-    &system::appearance_rows,
-    &system::wallpaper_rows,
-    &system::scenario_rows,
+    &power::command_rows,
+    &sound::command_rows,
+    &desktop::command_rows,
+    &scenarios::command_rows,
     &update::command_rows,
-    &update::feedback_rows,  // reviews and ideas
-    &commands::windows_edition_rows,
+    &commands::other_edition_rows,
 };
 // clang-format on
 
@@ -50,19 +49,17 @@ void after_settings_applied(shell::App& app) {
 
 }  // namespace
 
-std::span<const commands::RowSource> command_sources() { return sources; }
-
 void compose_application() {
   commands::install_command_table(sources);
   install_settings_effects({
-      .keep_awake = &system::keep_awake,
+      .keep_awake = &power::keep_awake,
       .login_item = &set_login_item,
       .after_apply = &after_settings_applied,
   });
 }
 
 void finish_application() {
-  system::keep_awake(false);
+  power::keep_awake(false);
   ensure_store_writer();
   save_settings_file();
 }

@@ -3,14 +3,7 @@
 // compose_application before the first command, and finish_application as their exit work.
 #pragma once
 
-#include <span>
-
-#include "src/commands/table.hpp"
-
 namespace lumivane::app {
-
-// Every feature's rows, listed by hand: a feature's new commands need one line here.
-std::span<const commands::RowSource> command_sources();
 
 // Installs the command table and the settings side effects (keep-awake, login item, shortcut
 // registration, menu-bar icon).

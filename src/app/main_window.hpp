@@ -2,8 +2,15 @@
 #pragma once
 
 #include <atomic>
+#include <string_view>
 
 #include "foundation/shell/shell.hpp"
+
+namespace lumivane::events {
+
+inline constexpr std::string_view open_view = "open-view";  // a page id the interface shows
+
+}  // namespace lumivane::events
 
 namespace lumivane {
 

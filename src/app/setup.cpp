@@ -17,7 +17,7 @@
 #include "src/app/program_main.hpp"
 #include "src/app/tray.hpp"
 #include "src/app/tray_menu.hpp"
-#include "src/mac/system/keep_awake.hpp"
+#include "src/mac/power/keep_awake.hpp"
 #include "src/mac/wm/frontmost.hpp"
 #include "src/mac/wm/shortcuts.hpp"
 #include "src/store/store.hpp"
@@ -131,7 +131,7 @@ std::expected<void, std::string> app_setup(shell::App& app) {
   register_shortcuts(app);
   store_main_app_handle(app);
   spawn_detached("frontmost tracker", [] { wm::frontmost_tracker(); });
-  if (settings_snapshot().power.keep_awake) system::keep_awake(true);
+  if (settings_snapshot().power.keep_awake) power::keep_awake(true);
   spawn_detached("periodic loop", [&app] { background_loop(app); });
   spawn_detached("icon blink", [&app] { tray_blink_loop(app); });
 

@@ -1,7 +1,6 @@
 // Decoding a command's arguments by key, with the texts the page receives on a failure.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -9,55 +8,50 @@
 #include <string_view>
 #include <type_traits>
 
+#include "foundation/json/record_read.hpp"
 #include "src/commands/table.hpp"
-#include "src/store/settings.hpp"
-#include "src/store/zone.hpp"
 
 namespace lumivane::commands {
 
-// When the arguments are not an object every key is absent. A required key that is absent
-// fails with "invalid args `k` for command `c`: command c missing required key k"; a value the
-// type refuses with the same lead-in followed by the reader's message.
-std::expected<std::string, std::string> text_arg(const Context& call, std::string_view key);
-// Absent and null are both none.
-std::expected<std::optional<std::string>, std::string> optional_text_arg(const Context& call,
-                                                                         std::string_view key);
-std::expected<bool, std::string> bool_arg(const Context& call, std::string_view key);
-std::expected<std::uint8_t, std::string> u8_arg(const Context& call, std::string_view key);
-// Any number, to the nearest single-precision value.
-std::expected<float, std::string> f32_arg(const Context& call, std::string_view key);
-// Any value, null included, passed on unchanged; only absence fails.
-std::expected<nlohmann::json, std::string> json_arg(const Context& call, std::string_view key);
-std::expected<Zone, std::string> zone_arg(const Context& call, std::string_view key);
-std::expected<Settings, std::string> settings_arg(const Context& call, std::string_view key);
+// The member under `key`; nullptr when absent, and for every key when the arguments are not an
+// object.
+const nlohmann::json* find_arg(const Context& call, std::string_view key);
+
+// "invalid args `k` for command `c`: command c missing required key k".
+std::string missing_arg(const Context& call, std::string_view key);
 
 // "invalid args `k` for command `c`: " followed by the cause.
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view cause);
 
-template <class>
-inline constexpr bool unsupported_argument = false;
+namespace detail {
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+}  // namespace detail
 
-// The reader above for a body's parameter type (see bind.hpp).
+// The argument under `key` as a `T`:
+//   nlohmann::json     any value, null included, passed on unchanged
+//   std::optional<V>   absent and null are both none; otherwise read as V
+//   anything else      what the record engine reads (json/record_read.hpp): booleans, u8, u32,
+//                      i32, f32 (any number, to the nearest single-precision value), f64,
+//                      strings, vectors, maps and records, with the engine's texts
+// A required key that is absent fails with the missing-key text; a value the type refuses with
+// the same lead-in followed by the reader's message.
 template <class T>
 std::expected<T, std::string> read_arg(const Context& call, std::string_view key) {
-  if constexpr (std::is_same_v<T, std::string>) {
-    return text_arg(call, key);
-  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-    return optional_text_arg(call, key);
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return bool_arg(call, key);
-  } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-    return u8_arg(call, key);
-  } else if constexpr (std::is_same_v<T, float>) {
-    return f32_arg(call, key);
-  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    return json_arg(call, key);
-  } else if constexpr (std::is_same_v<T, Zone>) {
-    return zone_arg(call, key);
-  } else if constexpr (std::is_same_v<T, Settings>) {
-    return settings_arg(call, key);
+  const nlohmann::json* value = find_arg(call, key);
+  if constexpr (detail::IsOptional<T>::value) {
+    if (value == nullptr || value->is_null()) return T();
   } else {
-    static_assert(unsupported_argument<T>, "no reader for this argument type");
+    if (value == nullptr) return std::unexpected(missing_arg(call, key));
+  }
+  if constexpr (std::is_same_v<T, nlohmann::json>) {
+    return *value;
+  } else {
+    auto read = json::read_value<T>(*value);
+    if (!read) return std::unexpected(invalid_args(call.command, key, read.error()));
+    return read;
   }
 }
 

@@ -1,16 +1,26 @@
 // Typed command bodies: a row binds a plain C++ function and the keys of its arguments, and the
-// binding decodes each argument from the call before the body runs.
+// binding decodes each argument from the call before the body runs and writes what it answers.
 //
-//   std::expected<void, std::string> snap(Zone zone, std::optional<std::string> monitor);
+//   std::expected<void, std::string> snap(Zone zone, std::optional<std::string_view> monitor);
 //   Row{"snap_window", Kind::task, bind<&snap, "zone", "monitor">}
 //
-// Arguments are decoded in parameter order with the texts of args.hpp; the first failure is the
-// answer and the body does not run. A body may take `const Context&` or `shell::App&` before its
-// arguments. It answers one of:
-//   Outcome                            the JSON text itself, or a failure text
-//   std::expected<void, std::string>   "null", or a failure text
-//   void                               "null"
-//   R or std::expected<R, std::string> a record (json/record.hpp), written compact
+// A body may take `const Context&` or `shell::App&` before its arguments. Arguments are decoded
+// in parameter order by read_arg (args.hpp: nlohmann::json, optionals, booleans, numbers,
+// strings, vectors, maps, any record); `std::string_view` and `std::optional<std::string_view>`
+// see the decoded text. The first failure is the answer and the body does not run. Parameters
+// after the keyed ones are not decoded: each gets its type's `T{}`, since a default argument cannot
+// be seen through a function pointer. Such a parameter (a test's hook) is of a type no key could
+// fill, whose `T{}` is what the program does; declare it `= {}` so direct calls agree.
+//
+// A body answers one of:
+//   void, std::expected<void, std::string>   "null", or the failure text
+//   T, std::expected<T, std::string>         T written by the JSON writer (json/record.hpp):
+//                                            records, vectors and spans, optionals (null when
+//                                            none), booleans, numbers, std::nullptr_t,
+//                                            json::Text (JSON already written), json::String
+//   Outcome                                  JSON text already written (prefer json::Text), or
+//                                            the failure text
+// A plain std::string does not say whether it is JSON or a text, so it is refused.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +33,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "foundation/json/record.hpp"
 #include "src/commands/args.hpp"
@@ -62,6 +73,53 @@ decltype(auto) context_as(const Context& call) {
   }
 }
 
+// What is decoded for a parameter: a view's text is held while the body runs.
+template <class T>
+struct Held {
+  using Type = T;
+};
+template <>
+struct Held<std::string_view> {
+  using Type = std::string;
+};
+template <>
+struct Held<std::optional<std::string_view>> {
+  using Type = std::optional<std::string>;
+};
+template <class P>
+using Decoded = typename Held<std::remove_cvref_t<P>>::Type;
+
+template <class P>
+decltype(auto) pass(Decoded<P>& value) {
+  using Parameter = std::remove_cvref_t<P>;
+  if constexpr (std::is_same_v<Parameter, std::string_view>) {
+    return std::string_view(value);
+  } else if constexpr (std::is_same_v<Parameter, std::optional<std::string_view>>) {
+    return value ? std::optional<std::string_view>(*value) : std::nullopt;
+  } else {
+    return std::move(value);
+  }
+}
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+// A parameter past the keyed ones: never one a key could fill, so a forgotten key does not
+// compile; and no pointer, whose T{} is null.
+template <class P>
+std::remove_cvref_t<P> unkeyed() {
+  using T = std::remove_cvref_t<P>;
+  static_assert(!std::is_arithmetic_v<T> && !std::is_pointer_v<T> && !json::Record<T> &&
+                    !IsOptional<T>::value && !IsVector<T>::value &&
+                    !std::is_same_v<T, std::string> && !std::is_same_v<T, std::string_view> &&
+                    !std::is_same_v<T, nlohmann::json>,
+                "a key for each argument; a parameter past them is a hook whose T{} is the "
+                "program's own (no pointer)");
+  return T{};
+}
+
 template <class T>
 struct Expected : std::false_type {};
 template <class T>
@@ -69,23 +127,27 @@ struct Expected<std::expected<T, std::string>> : std::true_type {
   using Value = T;
 };
 
+template <class T>
+std::string written(const T& value) {
+  static_assert(!std::is_same_v<T, std::string>,
+                "say whether the text is JSON (json::Text) or a text (json::String)");
+  return json::to_text(value);
+}
+
 template <class R>
 Outcome answer(R&& result) {
   using Result = std::remove_cvref_t<R>;
   if constexpr (std::is_same_v<Result, Outcome>) {
     return std::forward<R>(result);
-  } else if constexpr (json::Record<Result>) {
-    return json::to_text(result);
-  } else {
-    static_assert(Expected<Result>::value, "a bound body answers one of the forms above");
-    using Value = typename Expected<Result>::Value;
+  } else if constexpr (Expected<Result>::value) {
     if (!result) return std::unexpected(std::move(result.error()));
-    if constexpr (std::is_void_v<Value>) {
+    if constexpr (std::is_void_v<typename Expected<Result>::Value>) {
       return null_answer();
     } else {
-      static_assert(json::Record<Value>, "a bound body answers one of the forms above");
-      return json::to_text(*result);
+      return written(*result);
     }
+  } else {
+    return written(result);
   }
 }
 
@@ -101,16 +163,19 @@ Outcome bound(const Context& call) {
       return 0;
     }
   }();
-  static_assert(count - first == sizeof...(Keys), "one key for each decoded argument");
-  constexpr std::array<std::string_view, sizeof...(Keys)> keys{Keys.view()...};
+  constexpr std::size_t keyed = sizeof...(Keys);
+  static_assert(first + keyed <= count, "one key for each decoded argument, at most");
+  constexpr std::array<std::string_view, keyed> keys{Keys.view()...};
+  using Tail = std::make_index_sequence<count - first - keyed>;
 
-  return [&]<std::size_t... I>(std::index_sequence<I...>)->Outcome {
-    std::tuple<std::optional<std::remove_cvref_t<std::tuple_element_t<first + I, Parameters>>>...>
-        values;
+  return [&]<std::size_t... I, std::size_t... U>(std::index_sequence<I...>,
+                                                 std::index_sequence<U...>)
+      ->Outcome {
+    std::tuple<std::optional<Decoded<std::tuple_element_t<first + I, Parameters>>>...> values;
     std::string failure;
     const bool decoded = ([&] {
-      using Value = std::remove_cvref_t<std::tuple_element_t<first + I, Parameters>>;
-      auto value = read_arg<Value>(call, keys[I]);
+      using Parameter = std::tuple_element_t<first + I, Parameters>;
+      auto value = read_arg<Decoded<Parameter>>(call, keys[I]);
       if (!value) {
         failure = std::move(value.error());
         return false;
@@ -123,9 +188,11 @@ Outcome bound(const Context& call) {
     auto invoke = [&]() -> decltype(auto) {
       if constexpr (first == 1) {
         return Body(context_as<std::tuple_element_t<0, Parameters>>(call),
-                    std::move(*std::get<I>(values))...);
+                    pass<std::tuple_element_t<first + I, Parameters>>(*std::get<I>(values))...,
+                    unkeyed<std::tuple_element_t<first + keyed + U, Parameters>>()...);
       } else {
-        return Body(std::move(*std::get<I>(values))...);
+        return Body(pass<std::tuple_element_t<first + I, Parameters>>(*std::get<I>(values))...,
+                    unkeyed<std::tuple_element_t<first + keyed + U, Parameters>>()...);
       }
     };
     if constexpr (std::is_void_v<typename Traits::Result>) {
@@ -135,7 +202,7 @@ Outcome bound(const Context& call) {
       return answer(invoke());
     }
   }
-  (std::make_index_sequence<sizeof...(Keys)>{});
+  (std::make_index_sequence<keyed>{}, Tail{});
 }
 
 }  // namespace detail

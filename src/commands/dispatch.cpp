@@ -74,8 +74,11 @@ void dispatch(const Row& row_ref, shell::Call& call) {
   // Shared so that, when no thread takes the work, the call is still here to be answered.
   auto owned = std::make_shared<shell::Call>(std::move(call));
   auto work = [row, owned] { run(*row, *owned); };
-  const bool started = row->kind == Kind::network ? runtime::spawn_blocking(std::move(work))
-                                                  : runtime::spawn_task(std::move(work));
+  // Each network command has a lane of its own: checks held by a stalling service never keep
+  // a review waiting.
+  const bool started = row->kind == Kind::network
+                           ? runtime::spawn_blocking(row->name, std::move(work))
+                           : runtime::spawn_task(std::move(work));
   if (!started) {
     std::string text = "Impossible de lancer la commande ";
     text.append(row->name);

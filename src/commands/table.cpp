@@ -11,18 +11,10 @@
 namespace lumivane::commands {
 namespace {
 
-constexpr std::size_t shortest = 8;
-constexpr std::size_t longest = 22;
-
-bool valid_name(std::string_view name) {
-  if (name.size() < shortest || name.size() > longest) return false;
-  return std::ranges::all_of(name, [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
-}
-
 // The rows sorted by name length, then bytes; first[n] is where the names of n bytes begin.
 struct Index {
   std::vector<const Row*> rows;
-  std::array<std::size_t, longest + 2> first{};
+  std::array<std::size_t, longest_name + 2> first{};
 };
 
 const Index* build_index(std::span<const RowSource> sources) {
@@ -38,9 +30,9 @@ const Index* build_index(std::span<const RowSource> sources) {
   std::ranges::sort(index->rows, by_length_then_bytes);
   for (std::size_t i = 0; i < index->rows.size(); ++i) {
     const auto name = index->rows[i]->name;
-    // A malformed or repeated name is a fault of the build itself: stop at once.
-    if (!valid_name(name) || index->rows[i]->body == nullptr ||
-        (i > 0 && index->rows[i - 1]->name == name)) {
+    // Rows come from several sources: only the whole table shows a name given twice. (A body's
+    // address is not a constant in every build, so it is checked here too.)
+    if (index->rows[i]->body == nullptr || (i > 0 && index->rows[i - 1]->name == name)) {
       std::fprintf(stderr, "command table: bad or repeated row %.*s\n",
                    static_cast<int>(name.size()), name.data());
       std::abort();
@@ -71,7 +63,7 @@ std::span<const Row* const> all_rows() {
 }
 
 const Row* find_command(std::string_view name) {
-  if (name.size() < shortest || name.size() > longest) return nullptr;
+  if (name.size() < shortest_name || name.size() > longest_name) return nullptr;
   const Index* installed_table = installed.load(std::memory_order_acquire);
   if (installed_table == nullptr) return nullptr;
   const Index& table = *installed_table;

@@ -1,6 +1,7 @@
 // The command table: one row per command, supplied by the feature that owns the command.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -30,18 +31,41 @@ struct Context {
 
 using Body = Outcome (*)(const Context&);
 
+inline constexpr std::size_t shortest_name = 8;
+inline constexpr std::size_t longest_name = 22;
+
+// Lower-case ASCII words joined by "_", 8 to 22 bytes.
+constexpr bool valid_name(std::string_view name) {
+  if (name.size() < shortest_name || name.size() > longest_name) return false;
+  for (const char c : name) {
+    if ((c < 'a' || c > 'z') && c != '_') return false;
+  }
+  return true;
+}
+
+namespace detail {
+// Never defined: a row reaching it does not compile, and the message names the fault.
+void command_name_is_lower_case_words_of_8_to_22_bytes();
+}  // namespace detail
+
 struct Row {
-  std::string_view name;  // lower-case ASCII words joined by "_", 8 to 22 bytes
+  // A row is made while the program is built, so a malformed name stops the build.
+  consteval Row(std::string_view row_name, Kind row_kind, Body row_body)
+      : name(row_name), kind(row_kind), body(row_body) {
+    if (!valid_name(name)) detail::command_name_is_lower_case_words_of_8_to_22_bytes();
+  }
+
+  std::string_view name;
   Kind kind;
   Body body;
 };
 
 // A feature's rows. The application lists every feature's function in one place and installs
-// the list before the first call (see src/app/command_list.cpp).
+// the list before the first call (src/app/compose.cpp).
 using RowSource = std::span<const Row> (*)();
 
-// Builds the table from `sources`. Only the first call counts; a malformed or repeated name
-// stops the program at once, since it is a fault of the build itself.
+// Builds the table from `sources`. Only the first call counts; a name given by two rows, or a row
+// without a body, stops the program at once, since it is a fault of the build itself.
 void install_command_table(std::span<const RowSource> sources);
 
 // Every installed row, sorted by name length, then bytes; empty before installation.

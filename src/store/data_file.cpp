@@ -138,11 +138,17 @@ std::expected<void, std::string> write_data_file(const std::filesystem::path& pa
     ::unlink(fresh.c_str());
     UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd.valid()) return last_error();
-    if (auto written = write_all(fd.get(), content); !written) return written;
+    // A partial sibling would keep a full disk full until the next try.
+    const auto drop_fresh = [&](std::expected<void, std::string> failed) {
+      fd.reset();
+      ::unlink(fresh.c_str());
+      return failed;
+    };
+    if (auto written = write_all(fd.get(), content); !written) return drop_fresh(written);
     while (::fchmod(fd.get(), 0755) != 0 && errno == EINTR) {
     }
     // On disk before the rename, so a crash never leaves an empty file in its place.
-    if (::fsync(fd.get()) != 0) return last_error();
+    if (::fsync(fd.get()) != 0) return drop_fresh(last_error());
   }
   if (rename_path(fresh, path)) {
     sync_folder(path);

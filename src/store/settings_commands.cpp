@@ -31,16 +31,21 @@ SettingsEffects& effects() {
   return *installed;
 }
 
-std::expected<std::string, std::string> answer(std::expected<Settings, std::string> settings) {
-  if (!settings) return std::unexpected(std::move(settings.error()));
-  return settings_to_json(*settings);
-}
-
 // A text argument becomes a path; a NUL inside would silently cut it short.
 std::expected<std::filesystem::path, std::string> path_of(const std::string& text) {
   if (text.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
   return std::filesystem::path(text);
 }
+
+// A document is kept only while its export would import again: the same cap bounds both.
+std::string export_text(const Settings& settings) {
+  std::string text;
+  serialize_settings_pretty(text, settings);
+  return text;
+}
+
+static_assert(import_size_cap == 16u << 20, "the refusal texts say 16 Mio");
+bool importable(std::string_view exported) { return exported.size() <= import_size_cap; }
 
 std::expected<void, std::string> write_through_sibling(const std::filesystem::path& path,
                                                        std::string_view content) {
@@ -87,6 +92,7 @@ void install_settings_effects(SettingsEffects installed) {
 }
 
 std::expected<Settings, std::string> apply_settings(shell::App& app, Settings settings) {
+  if (!importable(export_text(settings))) return std::unexpected(std::string(settings_too_large));
   Settings applied;
   void (*after_apply)(shell::App&) = nullptr;
   {
@@ -114,10 +120,6 @@ void in_settings_turn(const std::function<void()>& step) {
   step();
 }
 
-std::expected<Settings, std::string> read_settings_argument(const nlohmann::json& value) {
-  return read_settings_value(value);
-}
-
 std::expected<Settings, std::string> read_settings_file(shell::App& app,
                                                         const std::filesystem::path& path) {
   auto text = read_whole_file(path, import_size_cap);
@@ -130,34 +132,37 @@ std::expected<Settings, std::string> read_settings_file(shell::App& app,
   return apply_settings(app, std::move(*settings));
 }
 
-std::string get_settings() { return settings_to_json(settings_snapshot()); }
+Settings get_settings() { return settings_snapshot(); }
 
-std::expected<std::string, std::string> save_settings(shell::App& app, Settings settings) {
-  return answer(apply_settings(app, std::move(settings)));
+std::expected<Settings, std::string> save_settings(shell::App& app, Settings settings) {
+  return apply_settings(app, std::move(settings));
 }
 
-std::expected<std::string, std::string> reset_settings(shell::App& app) {
+std::expected<Settings, std::string> reset_settings(shell::App& app) {
   Settings settings;
   settings.general.text_size = settings_snapshot().general.text_size;
   settings.general.theme = settings_snapshot().general.theme;
-  return answer(apply_settings(app, std::move(settings)));
+  return apply_settings(app, std::move(settings));
 }
 
-std::expected<std::string, std::string> export_settings(const std::string& path) {
-  std::string text;
-  serialize_settings_pretty(text, settings_snapshot());
+std::expected<void, std::string> export_settings(const std::string& path) {
+  const std::string text = export_text(settings_snapshot());
   auto target = path_of(path);
   if (!target) return std::unexpected("Export impossible : " + target.error());
+  // A document that reached the store by another way (the data file, an in-place change).
+  if (!importable(text)) {
+    return std::unexpected("Export impossible : " + std::string(export_too_large));
+  }
   if (auto written = write_through_sibling(*target, text); !written) {
     return std::unexpected("Export impossible : " + written.error());
   }
-  return "null";
+  return {};
 }
 
-std::expected<std::string, std::string> import_settings(shell::App& app, const std::string& path) {
+std::expected<Settings, std::string> import_settings(shell::App& app, const std::string& path) {
   auto source = path_of(path);
   if (!source) return std::unexpected("Lecture impossible : " + source.error());
-  return answer(read_settings_file(app, *source));
+  return read_settings_file(app, *source);
 }
 
 }  // namespace lumivane

@@ -4,8 +4,8 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 
 #include "foundation/shell/shell.hpp"
 #include "src/store/settings.hpp"
@@ -24,10 +24,17 @@ struct SettingsEffects {
 // Before the first apply; a later call replaces the effects.
 void install_settings_effects(SettingsEffects effects);
 
+// A document whose export would be longer than an import reads (import_size_cap) is refused
+// by apply_settings, and by export when it reached the store another way.
+inline constexpr std::string_view settings_too_large =
+    "Réglages trop volumineux : plus de 16 Mio une fois exportés";
+inline constexpr std::string_view export_too_large =
+    "réglages trop volumineux, plus de 16 Mio que l’import refuserait";
+
 // Replaces the stored document (version 1), marks the store changed, switches keep-awake and
 // the login item when they changed (a login-item failure is ignored), then runs the effects'
-// after_apply. Answers the stored copy, or "poisoned lock: another task failed inside" with
-// nothing changed.
+// after_apply. Answers the stored copy, settings_too_large, or "poisoned lock: another task
+// failed inside", each of the failures with nothing changed.
 std::expected<Settings, std::string> apply_settings(shell::App& app, Settings settings);
 
 // Runs `step` as one turn with apply_settings' compare-and-act, so a switch made elsewhere and
@@ -35,24 +42,20 @@ std::expected<Settings, std::string> apply_settings(shell::App& app, Settings se
 // the main thread nor hold two of its locks at once.
 void in_settings_turn(const std::function<void()>& step);
 
-// The `settings` argument of save_settings, already parsed (keys in byte order). The failure
-// is the reader's text, which the command layer puts behind its argument lead-in.
-std::expected<Settings, std::string> read_settings_argument(const nlohmann::json& value);
-
 // Reads an import file: "Lecture impossible : …" when it cannot be read or is not UTF-8,
 // "Ce fichier n'est pas une configuration Lumivane valide" when it holds no settings; then
 // applies it.
 std::expected<Settings, std::string> read_settings_file(shell::App& app,
                                                         const std::filesystem::path& path);
 
-// The command bodies. Each success is the reply's JSON text, written by the compact writer.
-std::string get_settings();
-std::expected<std::string, std::string> save_settings(shell::App& app, Settings settings);
+// The command bodies (their rows are in store/commands.cpp). Each answers the stored document.
+Settings get_settings();
+std::expected<Settings, std::string> save_settings(shell::App& app, Settings settings);
 // Defaults but for the stored text size and theme.
-std::expected<std::string, std::string> reset_settings(shell::App& app);
-// Writes the indented document through a sibling renamed over the path; answers "null" or
+std::expected<Settings, std::string> reset_settings(shell::App& app);
+// Writes the indented document through a sibling renamed over the path; fails with
 // "Export impossible : …".
-std::expected<std::string, std::string> export_settings(const std::string& path);
-std::expected<std::string, std::string> import_settings(shell::App& app, const std::string& path);
+std::expected<void, std::string> export_settings(const std::string& path);
+std::expected<Settings, std::string> import_settings(shell::App& app, const std::string& path);
 
 }  // namespace lumivane

@@ -7,15 +7,14 @@
 
 #include "foundation/process/runner.hpp"
 #include "foundation/support/utf8.hpp"
-#include "src/commands/bind.hpp"
 #include "src/update/http_agent.hpp"
+#include "src/update/texts.hpp"
 
 namespace lumivane::update {
 namespace {
 
 constexpr std::string_view app_name = "lumivane";
 constexpr std::string_view version = "1.3.1";
-constexpr std::string_view short_idea = "Décris ton idée en quelques mots";
 constexpr std::string_view idea_prefix = "💡 Suggestion : ";
 constexpr std::size_t idea_min_bytes = 5;
 constexpr std::size_t idea_max_scalars = 970;
@@ -59,27 +58,6 @@ std::expected<void, std::string> send_form(const FormPairs& pairs) {
   if (!sent) return std::unexpected(std::move(sent.error()));
   return {};
 }
-
-std::expected<void, std::string> send_review_command(std::uint8_t rating, std::string comment,
-                                                     bool publish, std::string name,
-                                                     std::string email) {
-  return send_review_task(rating, comment, publish, name, email);
-}
-
-std::expected<void, std::string> send_suggestion_command(std::string text, std::string name,
-                                                         std::string email) {
-  return send_suggestion_task(text, name, email);
-}
-
-using commands::bind;
-using commands::Kind;
-using commands::Row;
-
-constexpr Row rows[] = {
-    Row{"send_review", Kind::network,
-        bind<&send_review_command, "rating", "comment", "publish", "name", "email">},
-    Row{"send_suggestion", Kind::network, bind<&send_suggestion_command, "text", "name", "email">},
-};
 
 }  // namespace
 
@@ -161,7 +139,7 @@ std::expected<void, std::string> send_review_task(std::uint8_t rating, std::stri
 std::expected<void, std::string> send_suggestion_task(std::string_view text, std::string_view name,
                                                       std::string_view email) {
   const std::string_view idea = trim_white_space(text);
-  if (idea.size() < idea_min_bytes) return std::unexpected(std::string(short_idea));
+  if (idea.size() < idea_min_bytes) return std::unexpected(std::string(texts::short_idea));
   return send_form({
       {"app", std::string(app_name)},
       {"rating", "3"},
@@ -174,7 +152,5 @@ std::expected<void, std::string> send_suggestion_task(std::string_view text, std
       {"version", std::string(version)},
   });
 }
-
-std::span<const commands::Row> feedback_rows() { return rows; }
 
 }  // namespace lumivane::update

@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "src/commands/table.hpp"
 
 namespace lumivane::update {
 
@@ -39,8 +36,5 @@ std::expected<void, std::string> send_review_task(std::uint8_t rating, std::stri
                                                   std::string_view email);
 std::expected<void, std::string> send_suggestion_task(std::string_view text, std::string_view name,
                                                       std::string_view email);
-
-// send_review and send_suggestion.
-std::span<const commands::Row> feedback_rows();
 
 }  // namespace lumivane::update

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "foundation/json/parse.hpp"
@@ -17,7 +20,9 @@ namespace {
 
 constexpr const char* user_agent = "Lumivane/1.3.1 (Windows)";
 constexpr long connect_timeout_ms = 10'000;
-constexpr long redirects_followed = 4;  // the fifth redirect in a row fails
+constexpr int redirects_followed = 4;  // the fifth redirect in a row fails
+
+using Clock = std::chrono::steady_clock;
 
 std::optional<TestService>& test_service() {
   static auto* service = new std::optional<TestService>();  // never destroyed
@@ -28,7 +33,7 @@ std::optional<TestService>& test_service() {
 struct Agent {
   std::string roots;  // PEM, handed to each request as a blob
   curl_slist* headers = nullptr;
-  long data_wait_seconds = 30;
+  std::chrono::milliseconds data_wait{30'000};
 };
 
 const Agent& http_agent() {
@@ -38,7 +43,7 @@ const Agent& http_agent() {
     for (std::string_view piece : built_in_roots()) built->roots.append(piece);
     if (const auto& test = test_service()) {
       built->roots.append("\n").append(test->extra_root_pem);
-      built->data_wait_seconds = static_cast<long>(test->data_wait.count());
+      built->data_wait = test->data_wait;
     }
     built->headers = curl_slist_append(nullptr, "Accept: */*");
     built->headers = curl_slist_append(built->headers, "Expect:");  // no 100-continue round
@@ -53,15 +58,45 @@ struct EasyDeleter {
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
 
-// What the answer has shown so far: the status of the header block being read, and whether
-// the final answer's headers (not a followed redirect's) have all arrived.
+// Why a callback stopped the transfer. The callbacks record it and return an error: nothing
+// may unwind through libcurl, and nothing is allocated on the way out.
+enum class Stop { none, too_large, too_slow, no_memory };
+
+// What one exchange has shown so far: the status of the header block being read, its Location,
+// whether the final answer's headers have all arrived, and when data last came.
 struct Progress {
   long status = 0;
-  bool location = false;
+  std::optional<std::string> location;
   bool final_headers = false;
+  bool redirect = false;  // a followed redirect's headers are complete: its body is not read
   std::string body;
+  std::chrono::milliseconds data_wait{};
+  bool sent = false;  // the request is on its way: the connection's own time-out is over
+  Clock::time_point last_data{};
+  curl_off_t uploaded = 0;
+  Stop stop = Stop::none;
 };
+
+std::string stop_text(const Progress& progress) {
+  switch (progress.stop) {
+    case Stop::too_large:
+      return std::string(body_too_large);
+    case Stop::too_slow:
+      return "Operation too slow: nothing received for " +
+             std::to_string(progress.data_wait.count()) + " milliseconds";
+    case Stop::no_memory:
+    case Stop::none:
+      break;
+  }
+  return curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+}
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -73,29 +108,104 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
+                           text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& progress = *static_cast<Progress*>(user);
   const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {
-    const auto space = line.find(' ');
-    long status = 0;
-    for (std::size_t i = space + 1; space != std::string_view::npos && i < line.size(); ++i) {
-      if (line[i] < '0' || line[i] > '9') break;
-      status = status * 10 + (line[i] - '0');
+  try {
+    progress.last_data = Clock::now();
+    if (progress.final_headers) return size * count;  // trailers change nothing
+    if (line.starts_with("HTTP/")) {
+      const auto space = line.find(' ');
+      long status = 0;
+      for (std::size_t i = space + 1; space != std::string_view::npos && i < line.size(); ++i) {
+        if (line[i] < '0' || line[i] > '9' || status > 999) break;
+        status = status * 10 + (line[i] - '0');
+      }
+      progress.status = status;
+      progress.location.reset();
+      progress.final_headers = false;
+    } else if (line == "\r\n" || line == "\n") {
+      // Only 300 to 398 with a Location redirects; any other answer from 200 up is final.
+      progress.redirect = progress.status >= 300 && progress.status <= 398 && progress.location;
+      progress.final_headers = progress.status >= 200 && !progress.redirect;
+      if (progress.redirect) return 0;  // its body is of no use
+    } else if (starts_with_ci(line, "location:")) {
+      progress.location = std::string(trimmed(line.substr(9)));
     }
-    progress = {status, false, false, std::move(progress.body)};
-  } else if (line == "\r\n" || line == "\n") {
-    const bool redirect = progress.status >= 300 && progress.status <= 399 && progress.location;
-    progress.final_headers = progress.status >= 200 && !redirect;
-  } else if (starts_with_ci(line, "location:")) {
-    progress.location = true;
+    return size * count;
+  } catch (...) {
+    progress.stop = Stop::no_memory;
+    return 0;
   }
-  return size * count;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Progress*>(user)->body.append(data, size * count);
-  return size * count;
+  auto& progress = *static_cast<Progress*>(user);
+  const std::size_t length = size * count;
+  progress.last_data = Clock::now();
+  if (length > body_cap - progress.body.size()) {
+    progress.stop = Stop::too_large;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  try {
+    progress.body.append(data, length);
+    return length;
+  } catch (...) {
+    progress.stop = Stop::no_memory;
+    return CURL_WRITEFUNC_ERROR;
+  }
+}
+
+// The wait for data runs from the request's start and from each piece that arrives (a header
+// line, body bytes, request bytes sent); the connection has a time-out of its own.
+int on_request_start(void* user, char*, char*, int, int) {
+  auto& progress = *static_cast<Progress*>(user);
+  progress.sent = true;
+  progress.last_data = Clock::now();
+  return CURL_PREREQFUNC_OK;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto& progress = *static_cast<Progress*>(user);
+  if (!progress.sent) return 0;
+  const auto now = Clock::now();
+  if (uploaded != progress.uploaded) {
+    progress.uploaded = uploaded;
+    progress.last_data = now;
+  }
+  if (now - progress.last_data <= progress.data_wait) return 0;
+  progress.stop = Stop::too_slow;
+  return 1;
+}
+
+std::string description_of(CURLcode code, const char* error) {
+  std::string description = error[0] != '\0' ? error : curl_easy_strerror(code);
+  while (!description.empty() && (description.back() == '\n' || description.back() == ' ')) {
+    description.pop_back();
+  }
+  return description;
+}
+
+// The Location of an answer from `base`, made absolute; nothing when it is no URL at all.
+std::optional<std::string> resolve(const std::string& base, const std::string& location) {
+  const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  char* text = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
+  const std::unique_ptr<char, TextDeleter> owned(text);
+  return std::string(text);
 }
 
 HttpOutcome perform(std::string_view url, const std::string* post_body,
@@ -104,25 +214,25 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
   const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
   if (!handle) return std::unexpected(HttpFailure{0, curl_easy_strerror(CURLE_OUT_OF_MEMORY)});
   CURL* curl = handle.get();
-  const std::string target(url);
+  std::string target(url);
   char error[CURL_ERROR_SIZE] = {};
   Progress progress;
   curl_blob roots{const_cast<char*>(agent.roots.data()), agent.roots.size(), CURL_BLOB_NOCOPY};
 
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
-  // No limit on a whole request: a wait for data longer than this fails it.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, agent.data_wait_seconds);
+  // No limit on a whole request; the wait for data is watched by the progress callback.
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &on_request_start);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, &progress);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
-  // https only, redirects included; a redirected POST stays a POST.
+  // https only, redirects included. Redirects are followed here, not by libcurl, which would
+  // also follow a 399; a redirected POST stays a POST with its body.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, redirects_followed);
-  curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   // An empty proxy: always direct, and no proxy variable is read.
   curl_easy_setopt(curl, CURLOPT_PROXY, "");
   // Only the built-in roots: no CA file, no CA folder.
@@ -155,20 +265,37 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
 
-  const CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (code == CURLE_OK) return HttpResponse{status, std::move(progress.body), std::nullopt};
-  if (code == CURLE_HTTP_RETURNED_ERROR) return std::unexpected(HttpFailure{status, {}});
-  std::string description = error[0] != '\0' ? error : curl_easy_strerror(code);
-  while (!description.empty() && (description.back() == '\n' || description.back() == ' ')) {
-    description.pop_back();
+  for (int redirects = 0;; ++redirects) {
+    progress = Progress{};
+    progress.data_wait = agent.data_wait;
+    error[0] = '\0';
+    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+    const CURLcode code = curl_easy_perform(curl);
+    if (progress.redirect && progress.stop == Stop::none) {
+      if (redirects == redirects_followed) {
+        return std::unexpected(HttpFailure{
+            0, "Maximum (" + std::to_string(redirects_followed) + ") redirects followed"});
+      }
+      auto next = resolve(target, *progress.location);
+      if (!next) {
+        return std::unexpected(
+            HttpFailure{0, "Malformed redirect location: " + *progress.location});
+      }
+      target = std::move(*next);
+      continue;
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (code == CURLE_OK) return HttpResponse{status, std::move(progress.body), std::nullopt};
+    if (code == CURLE_HTTP_RETURNED_ERROR) return std::unexpected(HttpFailure{status, {}});
+    std::string description =
+        progress.stop != Stop::none ? stop_text(progress) : description_of(code, error);
+    // The final answer's headers came, then its body failed: a failure of the body alone.
+    if (progress.final_headers && progress.status < 400) {
+      return HttpResponse{progress.status, {}, std::move(description)};
+    }
+    return std::unexpected(HttpFailure{0, std::move(description)});
   }
-  // The final answer's headers came, then its body stopped: a failure of the body alone.
-  if (progress.final_headers && progress.status < 400) {
-    return HttpResponse{progress.status, std::move(progress.body), std::move(description)};
-  }
-  return std::unexpected(HttpFailure{0, std::move(description)});
 }
 
 }  // namespace

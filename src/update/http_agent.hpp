@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,7 +24,8 @@ struct HttpFailure {
 };
 
 // A final answer below 400 (an unfollowed redirect included): its status and its body. When
-// the body stopped coming after the headers (a time-out), `body_failure` says why.
+// the body stopped coming after the headers (a time-out) or grew past `body_cap`,
+// `body_failure` says why and the body is left empty.
 struct HttpResponse {
   long status = 0;
   std::string body;
@@ -31,6 +33,10 @@ struct HttpResponse {
 };
 
 using HttpOutcome = std::expected<HttpResponse, HttpFailure>;
+
+// Far above any manifest or form answer the service sends; a body beyond it is not read on.
+inline constexpr std::size_t body_cap = std::size_t{4} << 20;
+inline constexpr std::string_view body_too_large = "Response body larger than 4 MiB";
 
 // A GET without a body. Blocks for the exchange; safe from any thread.
 HttpOutcome http_get(std::string_view url);
@@ -64,7 +70,7 @@ std::string_view service_base();
 struct TestService {
   std::string base;
   std::string extra_root_pem;
-  std::chrono::seconds data_wait{30};
+  std::chrono::milliseconds data_wait{30'000};
 };
 void use_test_service(TestService service);
 

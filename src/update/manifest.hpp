@@ -1,6 +1,7 @@
 // The update service's manifest: what a found update offers, read from the answer's body.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,16 +22,30 @@ struct Manifest {
   json::OrderedMap<Target> platforms;   // target name to download, in document order
 };
 
+// Generous bounds on what the service may send, far above a real manifest: nothing the page
+// shows can outgrow the page, and a refusal comes as soon as one is passed.
+namespace manifest_bounds {
+inline constexpr std::size_t version = 256;  // bytes
+inline constexpr std::size_t notes = 64 * 1024;
+inline constexpr std::size_t pub_date = 256;
+inline constexpr std::size_t url = 8 * 1024;
+inline constexpr std::size_t signature = 8 * 1024;
+inline constexpr std::size_t platforms = 1024;  // entries
+}  // namespace manifest_bounds
+
 constexpr auto json_record(json::Of<Target>) {
-  return json::record("struct Target", json::required("url", &Target::url),
-                      json::required("signature", &Target::signature));
+  return json::record(
+      "struct Target", json::required("url", &Target::url).at_most(manifest_bounds::url),
+      json::required("signature", &Target::signature).at_most(manifest_bounds::signature));
 }
 
 constexpr auto json_record(json::Of<Manifest>) {
-  return json::record("struct Manifest", json::required("version", &Manifest::version),
-                      json::field("notes", &Manifest::notes),
-                      json::field("pub_date", &Manifest::pub_date),
-                      json::required("platforms", &Manifest::platforms));
+  return json::record(
+      "struct Manifest",
+      json::required("version", &Manifest::version).at_most(manifest_bounds::version),
+      json::field("notes", &Manifest::notes).at_most(manifest_bounds::notes),
+      json::field("pub_date", &Manifest::pub_date).at_most(manifest_bounds::pub_date),
+      json::required("platforms", &Manifest::platforms).at_most(manifest_bounds::platforms));
 }
 
 // The target for this Mac ("darwin-x86_64"), else the manifest's first one; none when there

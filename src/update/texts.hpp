@@ -1,4 +1,4 @@
-// The update check's and the download page's French texts.
+// The French texts of the update check, the download page and the ideas.
 #pragma once
 
 #include <string_view>
@@ -9,5 +9,6 @@ inline constexpr std::string_view no_download = "Mise à jour annoncée sans fic
 inline constexpr std::string_view install_from_page =
     "La nouvelle version Mac se télécharge depuis la page qui vient de s'ouvrir : remplace "
     "Lumivane dans Applications, tes réglages sont conservés";
+inline constexpr std::string_view short_idea = "Décris ton idée en quelques mots";
 
 }  // namespace lumivane::update::texts

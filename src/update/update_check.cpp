@@ -57,17 +57,6 @@ CheckOutcome check_update_now() {
   return std::optional{std::move(info)};
 }
 
-constexpr auto json_record(json::Of<UpdateInfo>) {
-  return json::record(
-      json::field("current", &UpdateInfo::current), json::field("version", &UpdateInfo::version),
-      json::field("notes", &UpdateInfo::notes), json::field("date", &UpdateInfo::date),
-      json::field("pageUrl", &UpdateInfo::page_url));
-}
-
 std::string serialize_update_info(const UpdateInfo& info) { return json::to_text(info); }
-
-std::string update_info_json(const std::optional<UpdateInfo>& info) {
-  return info ? serialize_update_info(*info) : "null";
-}
 
 }  // namespace lumivane::update

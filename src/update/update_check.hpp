@@ -4,7 +4,9 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "foundation/json/record.hpp"
 #include "foundation/support/poisonable.hpp"
 
 namespace lumivane::update {
@@ -19,6 +21,14 @@ struct UpdateInfo {
 
   bool operator==(const UpdateInfo&) const = default;
 };
+
+// {"current","version","notes","date","pageUrl"}, "date" null when there is none.
+constexpr auto json_record(json::Of<UpdateInfo>) {
+  return json::record(
+      json::field("current", &UpdateInfo::current), json::field("version", &UpdateInfo::version),
+      json::field("notes", &UpdateInfo::notes), json::field("date", &UpdateInfo::date),
+      json::field("pageUrl", &UpdateInfo::page_url));
+}
 
 // A found update with the download the manifest offers for it (kept, never opened).
 struct PendingUpdate {
@@ -45,9 +55,13 @@ CheckOutcome check_update_now();
 // The download page: the service base, "/telechargement/lumivane?platform=macos".
 std::string download_page_url();
 
-// {"current","version","notes","date","pageUrl"}, "date" null when there is none.
+// The record's JSON, as the "update-available" event carries it.
 std::string serialize_update_info(const UpdateInfo& info);
-// The record's JSON, or null.
-std::string update_info_json(const std::optional<UpdateInfo>& info);
 
 }  // namespace lumivane::update
+
+namespace lumivane::events {
+
+inline constexpr std::string_view update_available = "update-available";  // UpdateInfo
+
+}  // namespace lumivane::events

@@ -2,9 +2,9 @@
 // settings rows' argument refusals.
 #include <gtest/gtest.h>
 
-#include "foundation/runtime/events.hpp"
 #include "src/app/main_window.hpp"
 #include "src/commands/dispatch.hpp"
+#include "src/store/settings_changed.hpp"
 #include "tests/common/calls.hpp"
 
 namespace lumivane::app {

@@ -26,7 +26,7 @@ constexpr Expected golden[] = {
     {"get_settings", Kind::at_once},
     {"save_settings", Kind::at_once},
     {"export_settings", Kind::at_once},
-    {"import_settings", Kind::at_once},
+    {"import_settings", Kind::task},
     {"reset_settings", Kind::task},
     {"quit_app", Kind::at_once},
     {"set_autostart", Kind::task},

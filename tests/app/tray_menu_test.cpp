@@ -1,11 +1,8 @@
-// The menu-bar menu: its entries byte for byte, zone ids, the "z:" reader and the handler.
+// The menu-bar menu: its entries byte for byte and the handler.
 #include "src/app/tray_menu.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <cmath>
-#include <limits>
 
 #include "platform/mac/machine.hpp"
 #include "platform/shell/fake/fake_app.hpp"
@@ -93,50 +90,6 @@ TEST(TrayMenu, EntriesByteForByte) {
   };
   shell::FakeApp app;
   expect_entries(build_tray_menu(app), want, "menu");
-}
-
-TEST(TrayMenu, ZoneIdsUseShortestPlainDecimals) {
-  EXPECT_EQ(zone_menu_id(0, 0, 0.5, 1), "z:0,0,0.5,1");
-  EXPECT_EQ(zone_menu_id(1.0 / 3, 0, 2.0 / 3, 1), "z:0.3333333333333333,0,0.6666666666666666,1");
-  EXPECT_EQ(zone_menu_id(1e-7, 1e20, 0.25, 2), "z:0.0000001,100000000000000000000,0.25,2");
-  // What the id carries reads back to the very same zone.
-  const double third = 1.0 / 3;
-  EXPECT_EQ(zone_from_menu_id(zone_menu_id(third, 0, third, 1).substr(2)),
-            (Zone{third, 0, third, 1}));
-}
-
-TEST(TrayMenu, ReadsZoneIds) {
-  struct Case {
-    const char* rest;
-    std::optional<Zone> zone;
-  };
-  const Case cases[] = {
-      {"0,0,0.5,1", Zone{0, 0, 0.5, 1}},
-      {"0,0,0.5,1,2", std::nullopt},        // five numbers
-      {"0,x,0,0.5,1", Zone{0, 0, 0.5, 1}},  // the unreadable piece is skipped
-      {" 0,0,0.5,1", std::nullopt},         // a space spoils the first piece: three remain
-      {"", std::nullopt},
-      {",,,", std::nullopt},  // four empty pieces
-      {"0,,0,0.5,1", Zone{0, 0, 0.5, 1}},
-      {"+1,-2,.5,5.", Zone{1, -2, 0.5, 5}},
-      {"1e1,1E-1,2e+1,0", Zone{10, 0.1, 20, 0}},
-      {"1e,1,1,1", std::nullopt},  // an exponent needs digits
-      {"0x10,1,1,1", std::nullopt},
-      {"1..2,1,1,1", std::nullopt},
-      {"INF,-Infinity,1e999,-1e-999",
-       Zone{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-            std::numeric_limits<double>::infinity(), -0.0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rest);
-    EXPECT_EQ(zone_from_menu_id(c.rest), c.zone);
-  }
-  const auto with_nan = zone_from_menu_id("nan,NaN,0,1");
-  ASSERT_TRUE(with_nan);
-  EXPECT_TRUE(std::isnan(with_nan->x) && std::isnan(with_nan->y));
-  for (const char* refused : {"", ".", "-", "+", "1 ", "e5", "infinit", "nan(1)", "1,5"}) {
-    EXPECT_EQ(read_menu_number(refused), std::nullopt) << refused;
-  }
 }
 
 // The handler against the emulated Mac of this test's HOME.

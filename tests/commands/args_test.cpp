@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/shell/fake/fake_app.hpp"
+#include "src/store/zone.hpp"
 
 namespace lumivane::commands {
 namespace {
@@ -66,7 +69,7 @@ TEST_F(ArgsTest, RefusalTexts) {
        "required key id"},
       {"text with other keys", "set_primary_display", "id", {{"id", "a"}, {"zz", {1, 2}}}, ""},
   };
-  for (const auto& c : text_cases) check(*this, c, text_arg);
+  for (const auto& c : text_cases) check(*this, c, read_arg<std::string>);
 
   const Case bool_cases[] = {
       {"bool absent", "set_autostart", "on", json::object(),
@@ -85,7 +88,7 @@ TEST_F(ArgsTest, RefusalTexts) {
        "invalid args `on` for command `set_autostart`: invalid type: null, expected a boolean"},
       {"bool", "set_autostart", "on", {{"on", false}}, ""},
   };
-  for (const auto& c : bool_cases) check(*this, c, bool_arg);
+  for (const auto& c : bool_cases) check(*this, c, read_arg<bool>);
 
   const Case u8_cases[] = {
       {"u8 300",
@@ -107,7 +110,7 @@ TEST_F(ArgsTest, RefusalTexts) {
        "expected u8"},
       {"u8 255", "send_review", "rating", {{"rating", 255}}, ""},
   };
-  for (const auto& c : u8_cases) check(*this, c, u8_arg);
+  for (const auto& c : u8_cases) check(*this, c, read_arg<std::uint8_t>);
 
   const Case f32_cases[] = {
       {"f32 string",
@@ -118,7 +121,7 @@ TEST_F(ArgsTest, RefusalTexts) {
        "expected f32"},
       {"f32 integer", "set_audio_volume", "volume", {{"volume", 1}}, ""},
   };
-  for (const auto& c : f32_cases) check(*this, c, f32_arg);
+  for (const auto& c : f32_cases) check(*this, c, read_arg<float>);
 
   const Case optional_cases[] = {
       {"optional number",
@@ -134,7 +137,7 @@ TEST_F(ArgsTest, RefusalTexts) {
        "invalid args `view` for command `show_main_window`: invalid type: boolean `true`, expected "
        "a string"},
   };
-  for (const auto& c : optional_cases) check(*this, c, optional_text_arg);
+  for (const auto& c : optional_cases) check(*this, c, read_arg<std::optional<std::string>>);
 
   const Case any_cases[] = {
       {"any absent",
@@ -144,33 +147,36 @@ TEST_F(ArgsTest, RefusalTexts) {
        "invalid args `value` for command `set_appearance`: command set_appearance missing "
        "required key value"},
   };
-  for (const auto& c : any_cases) check(*this, c, json_arg);
+  for (const auto& c : any_cases) check(*this, c, read_arg<json>);
 }
 
 TEST_F(ArgsTest, AcceptedValues) {
   const json volume_one = {{"volume", 1}};
-  EXPECT_EQ(f32_arg(context("set_audio_volume", volume_one), "volume").value(), 1.0f);
+  EXPECT_EQ(read_arg<float>(context("set_audio_volume", volume_one), "volume").value(), 1.0f);
   const json volume_third = {{"volume", 1.0 / 3.0}};
-  EXPECT_EQ(f32_arg(context("set_audio_volume", volume_third), "volume").value(), 1.0f / 3.0f);
+  EXPECT_EQ(read_arg<float>(context("set_audio_volume", volume_third), "volume").value(),
+            1.0f / 3.0f);
 
   for (const json& args : {json::object(), json{{"view", nullptr}}, json::array()}) {
-    auto view = optional_text_arg(context("show_main_window", args), "view");
+    auto view = read_arg<std::optional<std::string>>(context("show_main_window", args), "view");
     ASSERT_TRUE(view.has_value()) << args.dump();
     EXPECT_FALSE(view->has_value()) << args.dump();
   }
   const json empty_view = {{"view", ""}};
-  EXPECT_EQ(optional_text_arg(context("show_main_window", empty_view), "view").value(), "");
+  EXPECT_EQ(
+      read_arg<std::optional<std::string>>(context("show_main_window", empty_view), "view").value(),
+      "");
 
   // Any value, null included, reaches the body unchanged.
   for (const json& value : {json(nullptr), json::array({1, "a"}), json("x"), json(2.5)}) {
     const json args = {{"key", "dark"}, {"value", value}};
-    EXPECT_EQ(json_arg(context("set_appearance", args), "value").value(), value);
+    EXPECT_EQ(read_arg<json>(context("set_appearance", args), "value").value(), value);
   }
 
   const json zone = {{"zone", {{"x", 0.5}, {"w", 0.5}, {"h", 1}}}};
-  EXPECT_EQ(zone_arg(context("snap_window", zone), "zone").value(), (Zone{0.5, 0, 0.5, 1}));
+  EXPECT_EQ(read_arg<Zone>(context("snap_window", zone), "zone").value(), (Zone{0.5, 0, 0.5, 1}));
   const json long_zone = {{"zone", {1, 2, 3, 4, 5}}};
-  EXPECT_EQ(zone_arg(context("snap_window", long_zone), "zone").error(),
+  EXPECT_EQ(read_arg<Zone>(context("snap_window", long_zone), "zone").error(),
             "invalid args `zone` for command `snap_window`: invalid length 5, expected fewer "
             "elements in array");
 }

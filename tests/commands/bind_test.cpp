@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/shell/fake/fake_app.hpp"
 
@@ -39,7 +44,7 @@ struct Pair {
   std::optional<int> right;
 };
 constexpr auto json_record(lumivane::json::Of<Pair>) {
-  return lumivane::json::record(lumivane::json::field("left", &Pair::left),
+  return lumivane::json::record("struct Pair", lumivane::json::field("left", &Pair::left),
                                 lumivane::json::field("right", &Pair::right));
 }
 
@@ -53,6 +58,44 @@ std::expected<Pair, std::string> pair_unless_empty(std::string left) {
 void remember_version(shell::App& app) {
   ++runs;
   seen = app.version();
+}
+
+// Answers of every kind the writer writes.
+std::vector<Pair> pairs(std::uint8_t count) { return std::vector<Pair>(count, Pair{"a", 1}); }
+std::expected<std::vector<Pair>, std::string> pairs_unless_empty(std::vector<Pair> given) {
+  if (given.empty()) return std::unexpected("aucune");
+  return given;
+}
+std::span<const Pair> pair_span() {
+  static const Pair kept[] = {{"x", std::nullopt}, {"y", 3}};
+  return kept;
+}
+bool is_long(std::string_view text) { return text.size() > 3; }
+std::expected<bool, std::string> checked_flag(bool flag) { return flag; }
+double half(float value) { return value / 2; }
+std::nullptr_t nothing() { return nullptr; }
+std::optional<Pair> maybe_pair(bool given) {
+  if (!given) return std::nullopt;
+  return Pair{"p", std::nullopt};
+}
+lumivane::json::Text written_elsewhere() { return {R"({"a":[1,2]})"}; }
+lumivane::json::String as_string(std::string text) { return {std::move(text)}; }
+
+// Views of the decoded text, and a hook past the keyed arguments.
+std::string joined;
+void join_views(std::string_view first, std::optional<std::string_view> second) {
+  ++runs;
+  joined = std::string(first) + "|" + (second ? std::string(*second) : "none");
+}
+struct Hook {
+  int value = 7;  // the program's own; a test would pass another
+};
+int with_hook(std::string_view text, Hook hook = {}) {
+  return static_cast<int>(text.size()) + hook.value;
+}
+void remember_hooked(const Context& call, Hook hook = {}) {
+  ++runs;
+  seen = std::string(call.command) + ":" + std::to_string(hook.value);
 }
 
 class Bind : public ::testing::Test {
@@ -107,6 +150,63 @@ TEST_F(Bind, ResultsBecomeAnswers) {
             R"({"left":"a","right":2})");
   EXPECT_EQ(call(bind<&pair_unless_empty, "left">, "pair_unless", {{"left", ""}}),
             std::unexpected("vide"));
+}
+
+TEST_F(Bind, AnythingTheWriterWritesIsAnAnswer) {
+  const json none = json::object();
+  EXPECT_EQ(call(bind<&pairs, "count">, "list_pairs", {{"count", 2}}),
+            R"([{"left":"a","right":1},{"left":"a","right":1}])");
+  EXPECT_EQ(call(bind<&pairs, "count">, "list_pairs", {{"count", 0}}), "[]");
+  EXPECT_EQ(call(bind<&pairs_unless_empty, "given">, "pairs_unless",
+                 {{"given", {{{"left", "b"}}, {{"right", 4}, {"other", true}}}}}),
+            R"([{"left":"b","right":null},{"left":"","right":4}])");
+  EXPECT_EQ(call(bind<&pairs_unless_empty, "given">, "pairs_unless", {{"given", json::array()}}),
+            std::unexpected("aucune"));
+  EXPECT_EQ(call(bind<&pair_span>, "pair_span", none), R"([{"left":"x","right":null},)"
+                                                       R"({"left":"y","right":3}])");
+  EXPECT_EQ(call(bind<&is_long, "text">, "is_long", {{"text", "abcd"}}), "true");
+  EXPECT_EQ(call(bind<&is_long, "text">, "is_long", {{"text", "é"}}), "false");
+  EXPECT_EQ(call(bind<&checked_flag, "flag">, "checked_flag", {{"flag", true}}), "true");
+  EXPECT_EQ(call(bind<&half, "value">, "half_value", {{"value", 3}}), "1.5");
+  EXPECT_EQ(call(bind<&nothing>, "nothing_at_all", none), "null");
+  EXPECT_EQ(call(bind<&maybe_pair, "given">, "maybe_pair", {{"given", false}}), "null");
+  EXPECT_EQ(call(bind<&maybe_pair, "given">, "maybe_pair", {{"given", true}}),
+            R"({"left":"p","right":null})");
+  EXPECT_EQ(call(bind<&written_elsewhere>, "written_elsewhere", none), R"({"a":[1,2]})");
+  EXPECT_EQ(call(bind<&as_string, "text">, "as_string", {{"text", "«\"\\"}}), R"("«\"\\")");
+}
+
+TEST_F(Bind, ARecordArgumentIsReadByTheRecordEngine) {
+  const Body body = bind<&pairs_unless_empty, "given">;
+  EXPECT_EQ(call(body, "pairs_unless", {{"given", {{{"left", 5}}}}}),
+            std::unexpected("invalid args `given` for command `pairs_unless`: invalid type: "
+                            "integer `5`, expected a string"));
+  EXPECT_EQ(call(body, "pairs_unless", {{"given", {"x"}}}),
+            std::unexpected("invalid args `given` for command `pairs_unless`: invalid type: "
+                            "string \"x\", expected struct Pair"));
+  EXPECT_EQ(call(body, "pairs_unless", {{"given", {{"left", "a"}}}}),
+            std::unexpected("invalid args `given` for command `pairs_unless`: invalid type: map, "
+                            "expected a sequence"));
+}
+
+TEST_F(Bind, ViewsSeeTheDecodedText) {
+  constexpr Body body = bind<&join_views, "first", "second">;
+  EXPECT_EQ(call(body, "join_views", {{"first", "é"}, {"second", "b"}}), "null");
+  EXPECT_EQ(joined, "é|b");
+  EXPECT_EQ(call(body, "join_views", {{"first", ""}, {"second", nullptr}}), "null");
+  EXPECT_EQ(joined, "|none");
+  EXPECT_EQ(call(body, "join_views", {{"first", "a"}}), "null");
+  EXPECT_EQ(joined, "a|none");
+  EXPECT_EQ(call(body, "join_views", {{"first", "a"}, {"second", 2}}),
+            std::unexpected("invalid args `second` for command `join_views`: invalid type: "
+                            "integer `2`, expected a string"));
+  EXPECT_EQ(runs, 3);
+}
+
+TEST_F(Bind, AParameterPastTheKeyedOnesGetsItsDefault) {
+  EXPECT_EQ(call(bind<&with_hook, "text">, "with_hook", {{"text", "abc"}, {"hook", 1}}), "10");
+  EXPECT_EQ(call(bind<&remember_hooked>, "remember_hooked", json::object()), "null");
+  EXPECT_EQ(seen, "remember_hooked:7");
 }
 
 TEST_F(Bind, ContextComesBeforeTheDecodedArguments) {

@@ -37,11 +37,11 @@ std::shared_ptr<Answers> call_name(shell::FakeApp& app, std::string_view name,
   return answers;
 }
 
-TEST(WindowsEditionCommands, AnswerTheirMessageWhateverTheArguments) {
+TEST(OtherEditionCommands, AnswerTheirMessageWhateverTheArguments) {
   shell::FakeApp app;
   const json arguments[] = {json::object(), json::array({1, 2}), json(nullptr), json("x"),
                             json{{"level", 50}, {"id", "\\\\.\\DISPLAY1"}}};
-  for (const Row& row : windows_edition_rows()) {
+  for (const Row& row : other_edition_rows()) {
     for (const auto& args : arguments) {
       auto answers = call_name(app, row.name, args);
       ASSERT_TRUE(answers->wait()) << row.name;
@@ -50,7 +50,7 @@ TEST(WindowsEditionCommands, AnswerTheirMessageWhateverTheArguments) {
       EXPECT_EQ(answers->count, 1);
     }
   }
-  EXPECT_EQ(windows_only_message.size(), 64u);
+  EXPECT_EQ(other_edition_message.size(), 64u);
 }
 
 TEST(IdentificationWindows, MayCallOnlyPlatformInfo) {

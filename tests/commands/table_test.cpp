@@ -12,6 +12,11 @@
 namespace lumivane::commands {
 namespace {
 
+// A row's name is checked while the program is built (refused_at_build.cpp shows the refusal).
+static_assert(valid_name("ui_ready") && valid_name("restore_layout_profile"));
+static_assert(!valid_name("ui_read") && !valid_name("restore_layout_profiles"));
+static_assert(!valid_name("Ui_ready") && !valid_name("ui-ready") && !valid_name("ui_ready2"));
+
 TEST(CommandTable, EveryRowIsFoundByItsNameAndNoOther) {
   std::set<std::string_view> names;
   for (const Row* row : all_rows()) {
@@ -31,7 +36,7 @@ TEST(CommandTable, KindsOfThisLayersRows) {
       {"ui_ready", Kind::at_once},         {"platform_info", Kind::at_once},
       {"show_main_window", Kind::at_once}, {"get_settings", Kind::at_once},
       {"save_settings", Kind::at_once},    {"export_settings", Kind::at_once},
-      {"import_settings", Kind::at_once},  {"reset_settings", Kind::task},
+      {"import_settings", Kind::task},     {"reset_settings", Kind::task},
       {"clean_temp", Kind::task},          {"restore_layout_profile", Kind::task},
   };
   for (const auto& c : cases) {

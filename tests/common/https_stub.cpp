@@ -143,6 +143,10 @@ HttpsStub::HttpsStub(const Identity& identity) {
   Cert cert = read_cert(identity.certificate);
   server_ = std::make_unique<httplib::SSLServer>(cert.get(), key.get());
   check(server_->is_valid(), "server");
+  // Enough threads to hold more stalled requests than the program's pools have threads, and
+  // handshakes that may take long when many come at once on a loaded (or sanitized) build.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(160); };
+  server_->set_read_timeout(30, 0);
   auto handle = [this](const httplib::Request& request, httplib::Response& response) {
     StubRequest seen{request.method, request.target, {}, request.body};
     for (const auto& [name, value] : request.headers) {
@@ -191,6 +195,44 @@ HttpsStub::HttpsStub(const Identity& identity) {
                                     });
       return;
     }
+    if (answer.endless || answer.trickle_ms > 0) {
+      unsigned long generation = 0;
+      {
+        std::lock_guard lock(mutex_);
+        generation = generation_;
+      }
+      // Ends when the client leaves (a write fails), the stub is cleared or it stops.
+      const auto over = [this, generation] { return stopping_ || generation_ != generation; };
+      if (answer.endless) {
+        response.set_chunked_content_provider(
+            content_type, [this, over, prefix = answer.body, filler = std::string(64 * 1024, 'a')](
+                              std::size_t offset, httplib::DataSink& sink) {
+              {
+                std::lock_guard lock(mutex_);
+                if (over()) return false;
+              }
+              if (offset == 0 && !prefix.empty()) return sink.write(prefix.data(), prefix.size());
+              return sink.write(filler.data(), filler.size());
+            });
+      } else {
+        response.set_chunked_content_provider(
+            content_type, [this, over, body = answer.body, pause = answer.trickle_ms](
+                              std::size_t offset, httplib::DataSink& sink) {
+              if (offset >= body.size()) {
+                sink.done();
+                return true;
+              }
+              std::unique_lock lock(mutex_);
+              if (offset > 0) {
+                stopping_cv_.wait_for(lock, std::chrono::milliseconds(pause), over);
+              }
+              if (over()) return false;
+              lock.unlock();
+              return sink.write(body.data() + offset, 1);
+            });
+      }
+      return;
+    }
     response.set_content(answer.body, content_type);
   };
   server_->Get(".*", handle);
@@ -233,9 +275,13 @@ std::vector<StubRequest> HttpsStub::requests() const {
 }
 
 void HttpsStub::clear() {
-  std::lock_guard lock(mutex_);
-  answers_.clear();
-  requests_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    answers_.clear();
+    requests_.clear();
+    ++generation_;
+  }
+  stopping_cv_.notify_all();
 }
 
 }  // namespace lumivane::testing

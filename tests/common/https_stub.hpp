@@ -46,6 +46,9 @@ struct StubAnswer {
   int delay_ms = 0;                   // before the headers, at most 10 s
   bool silent = false;                // never answers (until the stub stops)
   bool silent_after_headers = false;  // headers with the body's length, then nothing
+  // Hostile bodies, sent until the client leaves, the stub is cleared or it stops:
+  bool endless = false;  // chunked: the body, then "a" without end
+  int trickle_ms = 0;    // the body one byte at a time, this long apart (chunked)
 };
 
 struct StubRequest {
@@ -73,7 +76,7 @@ class HttpsStub {
   // Called with every request as it comes, before its answer is looked up.
   void on_request(std::function<void(const StubRequest&)> listener);
   std::vector<StubRequest> requests() const;
-  void clear();  // answers and requests
+  void clear();  // answers and requests; bodies still coming end
 
  private:
   StubAnswer find(const std::string& target) const;
@@ -84,6 +87,7 @@ class HttpsStub {
   mutable std::mutex mutex_;
   std::condition_variable stopping_cv_;
   bool stopping_ = false;
+  unsigned long generation_ = 0;  // one more at each clear
   std::map<std::string, StubAnswer> answers_;
   std::vector<StubRequest> requests_;
   std::function<void(const StubRequest&)> listener_;

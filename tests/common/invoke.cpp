@@ -33,7 +33,8 @@ InvokeRun run_invoke_program(const std::filesystem::path& program,
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  std::vector<std::string> env;
+  const auto peak_path = io.path() / "peak.txt";
+  std::vector<std::string> env{"LUMIVANE_INVOKE_PEAK_FILE=" + peak_path.string()};
   if (!home.empty()) env.push_back("HOME=" + home.string());
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!home.empty() && std::string_view(*entry).starts_with("HOME=")) continue;
@@ -57,6 +58,8 @@ InvokeRun run_invoke_program(const std::filesystem::path& program,
   }
   posix_spawn_file_actions_destroy(&actions);
   run.out = read_file(output_path);
+  if (std::filesystem::exists(peak_path))
+    run.peak_rss_kib = std::atol(read_file(peak_path).c_str());
   return run;
 }
 

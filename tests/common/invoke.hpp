@@ -9,8 +9,9 @@
 namespace lumivane::testing {
 
 struct InvokeRun {
-  int status = -1;  // the exit status, or -1 when it did not exit normally
-  std::string out;  // standard output
+  int status = -1;        // the exit status, or -1 when it did not exit normally
+  std::string out;        // standard output
+  long peak_rss_kib = 0;  // its peak resident memory (VmHWM) when it exited normally, in KiB
 };
 
 // lumivane-invoke with these arguments and this standard input, under `home` (the current HOME

@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr const char* kInherited = "LUMIVANE_TEST_HOME";
+constexpr const char* inherited_variable = "LUMIVANE_TEST_HOME";
 
 class ProgramHome : public ::testing::Environment {
  public:
   void SetUp() override {
     ::unsetenv("XDG_RUNTIME_DIR");
     ::unsetenv("XDG_CACHE_HOME");
-    if (const char* inherited = std::getenv(kInherited)) {
+    if (const char* inherited = std::getenv(inherited_variable)) {
       ::setenv("HOME", inherited, 1);
       return;
     }
@@ -29,7 +29,7 @@ class ProgramHome : public ::testing::Environment {
       std::abort();
     }
     ::setenv("HOME", folder.c_str(), 1);
-    ::setenv(kInherited, folder.c_str(), 1);
+    ::setenv(inherited_variable, folder.c_str(), 1);
     owned_ = folder;
   }
 

@@ -6,8 +6,9 @@
 // "listening https://127.0.0.1:PORT", then one line per request: "request METHOD TARGET",
 // followed for a request with a body by "content-type VALUE" and "body JSON-STRING". Each
 // request is answered from FOLDER/answers.json, read anew every time:
-// {"TARGET": {"status": 200, "headers": {"Name": "value"}, "body": "..."}}; any other target
-// gets 404. Runs until a signal ends it.
+// {"TARGET": {"status": 200, "headers": {"Name": "value"}, "body": "...", "trickle_ms": 0,
+// "endless": false}} (the last two as in tests/common/https_stub.hpp); any other target gets
+// 404. Runs until a signal ends it.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +63,10 @@ int main(int argc, char** argv) {
       stub.answer(request.target, StubAnswer{.status = 404, .body = "{}"});
       return;
     }
-    StubAnswer answer{.status = found->value("status", 200), .body = found->value("body", "")};
+    StubAnswer answer{.status = found->value("status", 200),
+                      .body = found->value("body", ""),
+                      .endless = found->value("endless", false),
+                      .trickle_ms = found->value("trickle_ms", 0)};
     if (const auto headers = found->find("headers"); headers != found->end()) {
       for (const auto& [name, value] : headers->items()) {
         answer.headers.emplace_back(name, value.get<std::string>());

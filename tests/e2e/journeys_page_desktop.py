@@ -17,7 +17,7 @@ from journeys_wm import mac, machine
 # The text an AppleScript refused by macOS ends in.
 AUTOMATION_REFUSED = ("macOS demande ton accord : Réglages Système › Confidentialité et "
                       "sécurité › Automatisation › autorise Lumivane")
-WINDOWS_ONLY = "Fonction disponible uniquement sous Windows (pas encore sur Mac)"
+OTHER_EDITION_ONLY = "Fonction disponible uniquement sous Windows (pas encore sur Mac)"
 
 # The page in view: its title, what "Chargement…" hides, and the state of its controls.
 PAGE = """
@@ -273,7 +273,7 @@ def journey_page_desktop_sound(h):
         volume = airpods["output"]["volume"]["0"]  # a 32-bit float in CoreAudio
         if f"{round(volume * 100)}%" != label or abs(volume * 100 - round(volume * 100)) > 1e-4:
             raise Failure(f"the emulated volume {volume} for the label {label}")
-        if WINDOWS_ONLY in driver.execute(TOASTS):
+        if OTHER_EDITION_ONLY in driver.execute(TOASTS):
             raise Failure("the Windows-only sessions load was not quiet")
     finally:
         driver.close()
@@ -318,7 +318,7 @@ def journey_page_desktop_system(h):
             raise Failure(f"the Trash: {machine(h, env)['trash']}")
 
         click_text(driver, "btn", "Vider le presse-papiers")
-        wait_toast(h, driver, WINDOWS_ONLY)
+        wait_toast(h, driver, OTHER_EDITION_ONLY)
         check_policy_kept(driver)
     finally:
         driver.close()

@@ -1,6 +1,6 @@
 """Journeys of the reviews-and-ideas and settings pages in the real program: a review and an idea
 reach the loopback service with their exact form bodies (a double click posting once) and
-nothing typed reaches the program's log; export and import through the native file dialogs;
+nothing typed reaches the program's log, also while update checks stall; export and import through the native file dialogs;
 a file that is not a configuration refused; a reset that keeps the look; start at login from
 the build folder and from a copy inside an application folder."""
 
@@ -103,11 +103,11 @@ def next_post(stub, timeout=15):
     return target, content_type, body
 
 
-def start_stub(h, env):
+def start_stub(h, env, answers=None):
     folder = os.path.join(env["HOME"], "service")
     os.makedirs(folder)
     with open(os.path.join(folder, "answers.json"), "w", encoding="utf-8") as out:
-        json.dump({REVIEWS_PATH: {"status": 200, "body": ""}}, out)
+        json.dump(answers or {REVIEWS_PATH: {"status": 200, "body": ""}}, out)
     stub = h.spawn("https-stub", [h.program("https-stub"), folder], env)
     base = stub.expect(r"^listening (https://127\.0\.0\.1:\d+)$", 10).group(1)
     return stub, dict(env, LUMIVANE_TEST_SERVICE=base,
@@ -174,6 +174,41 @@ def journey_page_feedback_review_and_idea(h):
     for secret in (name, email, device, "Z%C3%A9phyrine", "zephyrine"):
         if secret in text:
             raise Failure(f"the program's log holds {secret!r} ({driver.program.log_path})")
+
+
+UPDATE_PATH = "/api/apps/lumivane/update/darwin/x86_64/1.3.1"
+
+
+def journey_page_feedback_while_checks_stall(h):
+    """More update checks than the network pool has threads, each held by a service that sends a
+    byte a second: a review and an idea sent from the page are still posted and thanked."""
+    stub, env = start_stub(h, h.new_home("stalled"), {
+        REVIEWS_PATH: {"status": 200, "body": ""},
+        UPDATE_PATH: {"status": 200, "body": " " * 4096, "trickle_ms": 1000}})
+    driver = start_driven(h, env)
+    try:
+        open_page(h, driver, "Avis et idées", ".send-review")
+        driver.execute("for (let i = 0; i < 80; i++) {"
+                       "  window.webkit.messageHandlers.lumivane"
+                       "    .postMessage(['check_update', '{}']).catch(() => {});"
+                       "}")
+        for _ in range(64):  # every thread of the checks' lane is held
+            stub.expect(r"^request GET " + re.escape(UPDATE_PATH) + "$", 30)
+        click(driver, ".stars .star:nth-child(5)")
+        type_into(driver, ".review textarea.comment", "Malgré tout")
+        click(driver, ".send-review")
+        if next_post(stub)[0] != REVIEWS_PATH:
+            raise Failure("the review went elsewhere")
+        wait_toast(h, driver, "Merci pour ton avis !")
+        type_into(driver, ".idea-text", "Une idée qui passe")
+        click(driver, ".send-idea")
+        if next_post(stub)[0] != REVIEWS_PATH:
+            raise Failure("the idea went elsewhere")
+        wait_toast(h, driver, "Idée envoyée à l’équipe Quenmark, merci !")
+        h.root_screenshot("sent-while-stalled")
+    finally:
+        driver.close()
+    driver.program.stop()
 
 
 # ---- settings -----------------------------------------------------------------------------

@@ -10,7 +10,8 @@
 // Prints one line per answer, in input order: "ok <compact JSON>" or "err <JSON string>", and
 // one line per event as it is sent: "event <name> <compact JSON>". At the end of the input it
 // runs the exit work (keep-awake off, pending settings written) and exits 0.
-// LUMIVANE_MAIN_THREAD_WAIT_MS, when set, replaces the 3 s main-thread wait (tests only).
+// LUMIVANE_MAIN_THREAD_WAIT_MS, when set, replaces the 3 s main-thread wait (tests only);
+// LUMIVANE_INVOKE_PEAK_FILE, when set, names a file that gets its peak memory in KiB at the end.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,19 @@ void run_call(FakeApp& app, const Input& input, const std::string& window) {
   print_line(*slot->line);
 }
 
+// The process's peak resident memory (VmHWM in /proc/self/status, in KiB), for tests that
+// bound it; a parent's figure from wait4 counts the parent's own memory at the spawn.
+void write_peak(const char* path) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) {
+      std::ofstream(path) << std::atol(line.c_str() + 6) << '\n';
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,5 +185,6 @@ int main(int argc, char** argv) {
   lumivane::app::finish_application();
   app.serve_pending();
   std::fflush(stdout);
+  if (const char* peak_file = std::getenv("LUMIVANE_INVOKE_PEAK_FILE")) write_peak(peak_file);
   std::_Exit(0);
 }

@@ -23,7 +23,7 @@ InvokeRun invoke(const std::vector<std::string>& args, const std::string& input 
   return lumivane::testing::run_invoke(args, input);
 }
 
-const std::string windows_only =
+const std::string other_edition_only =
     "err \"Fonction disponible uniquement sous Windows (pas encore sur Mac)\"\n";
 
 TEST(LumivaneInvoke, AnswersCallsFromStandardInputInOrder) {
@@ -39,18 +39,18 @@ TEST(LumivaneInvoke, AnswersCallsFromStandardInputInOrder) {
   EXPECT_EQ(run.out,
             "ok null\n"
             "err \"Command nope_nope not found\"\n" +
-                windows_only +
+                other_edition_only +
                 "event open-view \"windows\"\n"
                 "ok null\n"
                 "err \"invalid args `view` for command `show_main_window`: invalid type: integer "
                 "`5`, expected a string\"\n" +
-                windows_only);
+                other_edition_only);
 }
 
 TEST(LumivaneInvoke, AnswersCallsFromItsCommandLine) {
   const auto run = invoke({"clean_temp", "{}", "ui_ready", ""});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, windows_only + "ok null\n");
+  EXPECT_EQ(run.out, other_edition_only + "ok null\n");
 }
 
 TEST(LumivaneInvoke, WritesANameThatIsNotUtf8WithReplacementCharacters) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,32 @@ TEST_F(DataFile, SaveFailsWithTheSystemsText) {
   written = write_data_file(file(), "{}");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Is a directory (os error 21)");
+}
+
+// A full disk: the failed write takes its partial ".new" away at once and keeps the old file.
+TEST_F(DataFile, AFullDiskLeavesNoPartialSibling) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+  const auto disk = dir_.path() / "disk";
+  std::filesystem::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const auto path = disk / "Lumivane.data";
+  const std::string small = settings_to_json(dark());
+  ASSERT_TRUE(write_data_file(path, small));
+  const std::string before = read_file(path);
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto written = write_data_file(path, std::string(256 * 1024, ' ') + small);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+    EXPECT_FALSE(std::filesystem::exists(path_with_suffix(path, ".new")));
+    EXPECT_EQ(read_file(path), before);
+  }
 }
 
 TEST_F(DataFile, SiblingNames) {

@@ -10,6 +10,7 @@
 
 #include "foundation/json/parse.hpp"
 #include "platform/shell/fake/fake_app.hpp"
+#include "src/store/commands.hpp"
 #include "src/store/data_file.hpp"
 #include "src/store/settings_json.hpp"
 #include "src/store/store.hpp"
@@ -30,6 +31,14 @@ class SettingsCommands : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(apply_settings(app_, Settings{})); }
   std::filesystem::path file(std::string_view name) const { return home() / name; }
 
+  // What the page receives from the command's row.
+  commands::Outcome answer_of(std::string_view name, const nlohmann::json& args) {
+    for (const commands::Row& row : store::command_rows()) {
+      if (row.name == name) return row.body(commands::Context{app_, name, args, "main"});
+    }
+    return std::unexpected("no row");
+  }
+
   shell::FakeApp app_;
 };
 
@@ -42,8 +51,8 @@ TEST_F(SettingsCommands, TheDataFileLivesUnderHome) {
 TEST_F(SettingsCommands, SaveStoresWithVersionOneAndWritesLater) {
   auto saved = save_settings(app_, parsed(R"({"version":5,"general":{"theme":"dark"}})"));
   ASSERT_TRUE(saved);
-  EXPECT_EQ(parsed(*saved).version, 1u);
-  EXPECT_EQ(parsed(*saved).general.theme, "dark");
+  EXPECT_EQ(saved->version, 1u);
+  EXPECT_EQ(saved->general.theme, "dark");
   EXPECT_EQ(get_settings(), *saved);
   // The writer thread writes it about 1.5 s later.
   const auto end = std::chrono::steady_clock::now() + 15s;
@@ -55,7 +64,7 @@ TEST_F(SettingsCommands, SaveStoresWithVersionOneAndWritesLater) {
 }
 
 TEST_F(SettingsCommands, TheArgumentReaderRefusesAWrongType) {
-  auto read = read_settings_argument(*json::parse_arguments(R"({"windows":{"gap":"8"}})"));
+  auto read = read_settings_value(*json::parse_arguments(R"({"windows":{"gap":"8"}})"));
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), "invalid type: string \"8\", expected u32");
 }
@@ -69,7 +78,7 @@ TEST_F(SettingsCommands, ResetKeepsTextSizeAndThemeOnly) {
   Settings expected;
   expected.general.text_size = "large";
   expected.general.theme = "dark";
-  EXPECT_EQ(parsed(*reset), expected);
+  EXPECT_EQ(*reset, expected);
 }
 
 TEST_F(SettingsCommands, ExportThenImportGivesTheSameDocument) {
@@ -77,9 +86,7 @@ TEST_F(SettingsCommands, ExportThenImportGivesTheSameDocument) {
       parsed(R"({"general":{"startupScenario":"s"},"windows":{"rules":[{"zone":{"x":0.5}}]},)"
              R"("scenarios":[{"id":"s","actions":{"volume":0.3}}]})");
   ASSERT_TRUE(save_settings(app_, document));
-  auto exported = export_settings(file("export.json").string());
-  ASSERT_TRUE(exported);
-  EXPECT_EQ(*exported, "null");
+  EXPECT_EQ(answer_of("export_settings", {{"path", file("export.json").string()}}), "null");
   const std::string text = read_file(file("export.json"));
   EXPECT_TRUE(text.starts_with("{\n  \"version\": 1,\n  \"general\": {\n"));
   EXPECT_TRUE(text.ends_with("\n}"));
@@ -87,7 +94,7 @@ TEST_F(SettingsCommands, ExportThenImportGivesTheSameDocument) {
   ASSERT_TRUE(apply_settings(app_, Settings{}));
   auto imported = import_settings(app_, file("export.json").string());
   ASSERT_TRUE(imported) << imported.error();
-  EXPECT_EQ(parsed(*imported), document);
+  EXPECT_EQ(*imported, document);
   EXPECT_EQ(get_settings(), *imported);
 }
 
@@ -113,7 +120,7 @@ TEST_F(SettingsCommands, ExportFailuresLeaveTheOldFile) {
 
 TEST_F(SettingsCommands, ImportFailuresChangeNothing) {
   ASSERT_TRUE(save_settings(app_, parsed(R"({"general":{"theme":"dark"}})")));
-  const std::string before = get_settings();
+  const Settings before = get_settings();
   write_file(file("empty.json"), "");
   write_file(file("bom.json"), "\xEF\xBB\xBF{}");
   write_file(file("latin1.json"), "{\"general\":{\"theme\":\"caf\xE9\"}}");
@@ -132,7 +139,7 @@ TEST_F(SettingsCommands, ImportFailuresChangeNothing) {
       {"latin1.json", "Lecture impossible : stream did not contain valid UTF-8"},
       {"folder", "Lecture impossible : Is a directory (os error 21)"},
       {"absent.json", "Lecture impossible : No such file or directory (os error 2)"},
-      // Read on the main thread: none of these may block it or fill the memory.
+      // Read by a worker of the pool: none of these may block it or fill the memory.
       {"fifo", "Lecture impossible : not a regular file"},
       {"/dev/zero", "Lecture impossible : not a regular file"},
       {"over.json", "Lecture impossible : file too large"},
@@ -152,7 +159,49 @@ TEST_F(SettingsCommands, AnImportAtTheSizeCapIsRead) {
   ASSERT_EQ(std::filesystem::file_size(file("cap.json")), import_size_cap);
   auto imported = import_settings(app_, file("cap.json").string());
   ASSERT_TRUE(imported) << imported.error();
-  EXPECT_EQ(parsed(*imported).general.theme, "dark");
+  EXPECT_EQ(imported->general.theme, "dark");
+}
+
+// One bound for both ways: a document whose export is exactly the import cap goes round (export,
+// import, the data file reloaded); one byte more is refused by save, import and export alike.
+TEST_F(SettingsCommands, ExportAndImportAgreeAtTheBound) {
+  Settings at_bound;
+  at_bound.scenarios.emplace_back().id = "s";
+  at_bound.scenarios[0].hotkey = "Ctrl+Alt+S";
+  std::string text;
+  serialize_settings_pretty(text, at_bound);
+  at_bound.scenarios[0].name.assign(import_size_cap - text.size(), 'n');
+
+  ASSERT_TRUE(save_settings(app_, at_bound));
+  auto exported = export_settings(file("bound.json").string());
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_EQ(std::filesystem::file_size(file("bound.json")), import_size_cap);
+  ASSERT_TRUE(apply_settings(app_, Settings{}));
+  auto imported = import_settings(app_, file("bound.json").string());
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(*imported, at_bound);
+  save_settings_file();
+  EXPECT_EQ(load_settings_file(data_path()), at_bound);
+
+  Settings over = at_bound;
+  over.scenarios[0].name += 'n';
+  const Settings before = get_settings();
+  auto saved = save_settings(app_, over);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Réglages trop volumineux : plus de 16 Mio une fois exportés");
+  write_file(file("compact.json"), settings_to_json(over));  // short enough to be read
+  auto compact = import_settings(app_, file("compact.json").string());
+  ASSERT_FALSE(compact);
+  EXPECT_EQ(compact.error(), saved.error());
+  EXPECT_EQ(get_settings(), before);
+
+  // Reached without an apply (a data file written elsewhere, an in-place change).
+  update_settings([&](Settings& settings) { settings = over; });
+  auto refused = export_settings(file("beyond.json").string());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Export impossible : réglages trop volumineux, plus de 16 Mio que l’import refuserait");
+  EXPECT_FALSE(std::filesystem::exists(file("beyond.json")));
 }
 
 TEST_F(SettingsCommands, ImportOfAPartialFileResetsTheRest) {
@@ -162,7 +211,7 @@ TEST_F(SettingsCommands, ImportOfAPartialFileResetsTheRest) {
   ASSERT_TRUE(imported);
   Settings expected;
   expected.power.keep_awake = true;
-  EXPECT_EQ(parsed(*imported), expected);
+  EXPECT_EQ(*imported, expected);
 }
 
 }  // namespace

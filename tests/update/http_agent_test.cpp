@@ -2,6 +2,7 @@
 // name, proxies ignored, the wait for data, and the failure texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "tests/common/temp_home.hpp"
@@ -68,6 +69,26 @@ TEST_F(Agent, FollowsFourRedirectsInARowAndFailsOnTheFifth) {
   const std::string fifth = text_of(http_get(url("/r1")));
   EXPECT_TRUE(fifth.starts_with("Connexion impossible : ")) << fifth;
   EXPECT_NE(fifth.find("edirect"), std::string::npos) << fifth;
+}
+
+// Only 300 to 398 with a Location redirect; any other answer below 400 is the final one.
+TEST_F(Agent, FollowsOnly300To398WithALocation) {
+  stub().answer("/end", json_answer(200, "\"fin\""));
+  const struct {
+    int status;
+    bool location;
+    const char* answer;
+  } cases[] = {
+      {300, true, "ok 200 \"fin\""}, {308, true, "ok 200 \"fin\""},  {398, true, "ok 200 \"fin\""},
+      {399, true, "ok 399 \"own\""}, {302, false, "ok 302 \"own\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    StubAnswer answer = json_answer(c.status, "\"own\"");
+    if (c.location) answer.headers = {{"Location", "/end"}};
+    stub().answer("/start", answer);
+    EXPECT_EQ(text_of(http_get(url("/start"))), c.answer);
+  }
 }
 
 TEST_F(Agent, ARedirectedPostStaysAPostWithItsBody) {
@@ -153,6 +174,46 @@ TEST_F(Agent, WaitsForDataAtMostTheDataWait) {
   ASSERT_TRUE(half->body_failure);
   EXPECT_NE(half->body_failure->find("too slow"), std::string::npos) << *half->body_failure;
   EXPECT_EQ(read_json_body(*half), std::unexpected(*half->body_failure));
+}
+
+// The wait is for each piece of data, not for the whole answer: bytes two thirds of the wait
+// apart keep an answer going well past the wait.
+TEST_F(Agent, TheWaitForDataIsPerRead) {
+  const auto wait = std::chrono::seconds(5);  // the test service's (tests/update/service.hpp)
+  stub().answer("/trickle",
+                {.status = 200,
+                 .body = "[1]",
+                 .trickle_ms = static_cast<int>(std::chrono::milliseconds(wait).count() * 2 / 3)});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(text_of(http_get(url("/trickle"))), "ok 200 [1]");
+  EXPECT_GT(std::chrono::steady_clock::now() - start, wait);
+}
+
+TEST_F(Agent, ReadsAtMostTheCap) {
+  stub().answer("/full", json_answer(200, std::string(body_cap, ' ')));
+  const auto full = http_get(url("/full"));
+  ASSERT_TRUE(full);
+  EXPECT_FALSE(full->body_failure);
+  EXPECT_EQ(full->body.size(), body_cap);
+
+  const StubAnswer beyond[] = {
+      json_answer(200, std::string(body_cap + 1, ' ')),
+      {.status = 200, .body = "[", .endless = true},
+      {.status = 399, .body = "[", .endless = true},
+  };
+  for (const auto& answer : beyond) {
+    stub().answer("/beyond", answer);
+    const auto outcome = http_get(url("/beyond"));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, answer.status);
+    EXPECT_EQ(outcome->body_failure, std::string(body_too_large));
+    EXPECT_TRUE(outcome->body.empty());
+    EXPECT_EQ(read_json_body(*outcome), std::unexpected(std::string(body_too_large)));
+  }
+  // A form's answer past the cap: the post itself went through.
+  const auto posted = http_post(url("/beyond"), "text/plain", "x");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->body_failure, std::string(body_too_large));
 }
 
 TEST(ReadJsonBody, ReadsOneValueOrSaysWhere) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "src/update/manifest.hpp"
 #include "tests/update/service.hpp"
 
@@ -77,7 +79,7 @@ TEST_F(UpdateCheck, Statuses) {
     SCOPED_TRACE(c.status);
     set_slot(marker);
     const auto outcome = check_with(json_answer(c.status, c.body));
-    const std::string answer = !outcome ? outcome.error() : update_info_json(*outcome);
+    const std::string answer = !outcome ? outcome.error() : json::to_text(*outcome);
     EXPECT_EQ(answer, c.answer);
     const auto pending = pending_update();
     if (c.status == 204) {
@@ -85,7 +87,7 @@ TEST_F(UpdateCheck, Statuses) {
     } else if (c.status >= 400) {
       EXPECT_EQ(pending, marker.info);
     } else {
-      EXPECT_EQ(update_info_json(pending), found);
+      EXPECT_EQ(json::to_text(pending), found);
       EXPECT_EQ(slot()->url, "https://dl/mac");
       EXPECT_EQ(slot()->signature, "s1");
     }
@@ -168,8 +170,8 @@ TEST_F(UpdateCheck, Manifests) {
       EXPECT_EQ(slot()->info, marker.info);
     } else {
       ASSERT_TRUE(outcome) << outcome.error();
-      EXPECT_EQ(update_info_json(*outcome), c.answer);
-      EXPECT_EQ(update_info_json(pending_update()), c.answer);
+      EXPECT_EQ(json::to_text(*outcome), c.answer);
+      EXPECT_EQ(json::to_text(pending_update()), c.answer);
       EXPECT_EQ(slot()->url, c.url);
     }
   }
@@ -183,7 +185,7 @@ TEST_F(UpdateCheck, BadBodiesAnswerATextAndLeaveTheSlot) {
   } cases[] = {
       {"not JSON", "<html>Bonjour</html>"},
       {"empty", ""},
-      {"10 MB", R"({"padding":")" + std::string(10 << 20, 'a') + R"(","version":7})"},
+      {"3 MB", R"({"padding":")" + std::string(3 << 20, 'a') + R"(","version":7})"},
       {"invalid UTF-8", "{\"version\":\"\xff\xfe\",\"platforms\":{}}"},
       {"129 levels under an unknown key", R"({"x":)" + deep + "}"},
       {"129 levels as a target", R"({"version":"1","platforms":{"darwin-x86_64":)" + deep + "}}"},
@@ -196,6 +198,79 @@ TEST_F(UpdateCheck, BadBodiesAnswerATextAndLeaveTheSlot) {
     ASSERT_FALSE(outcome);
     EXPECT_TRUE(outcome.error().starts_with("Failed to read JSON: ")) << outcome.error();
     EXPECT_LT(outcome.error().size(), 300u);
+    EXPECT_EQ(slot()->info, marker.info);
+  }
+}
+
+// Each bound of the manifest: met, it is read; passed by one, the reader refuses at once.
+TEST_F(UpdateCheck, ManifestStringsAndTargetsAreBounded) {
+  const auto targets = [](std::size_t count) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < count; ++i) {
+      text += (i ? ",\"t" : "\"t") + std::to_string(i) + R"(":{"url":"u","signature":"s"})";
+    }
+    return text + "}";
+  };
+  const auto with = [&](std::string version, std::string more, std::string platforms) {
+    return R"({"version":")" + version + "\"" + more + R"(,"platforms":)" + platforms + "}";
+  };
+  const auto target = [](std::string url, std::string signature) {
+    return R"({"darwin-x86_64":{"url":")" + url + R"(","signature":")" + signature + "\"}}";
+  };
+  const struct {
+    const char* what;
+    std::size_t bound;
+    std::function<std::string(std::size_t)> body;
+    const char* unit;
+  } cases[] = {
+      {"version", manifest_bounds::version,
+       [&](std::size_t n) { return with(std::string(n, '9'), "", darwin_target); }, "bytes"},
+      {"notes", manifest_bounds::notes,
+       [&](std::size_t n) {
+         return with("1", R"(,"notes":")" + std::string(n, 'n') + "\"", darwin_target);
+       },
+       "bytes"},
+      {"pub_date", manifest_bounds::pub_date,
+       [&](std::size_t n) {
+         return with("1", R"(,"pub_date":")" + std::string(n, 'd') + "\"", darwin_target);
+       },
+       "bytes"},
+      {"url", manifest_bounds::url,
+       [&](std::size_t n) { return with("1", "", target(std::string(n, 'u'), "s")); }, "bytes"},
+      {"signature", manifest_bounds::signature,
+       [&](std::size_t n) { return with("1", "", target("u", std::string(n, 's'))); }, "bytes"},
+      {"platforms", manifest_bounds::platforms,
+       [&](std::size_t n) { return with("1", "", targets(n)); }, "entries"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_slot(marker);
+    EXPECT_TRUE(check_with(json_answer(200, c.body(c.bound))));
+    set_slot(marker);
+    const auto outcome = check_with(json_answer(200, c.body(c.bound + 1)));
+    ASSERT_FALSE(outcome);
+    const std::string expected = std::string(c.unit) == "bytes"
+                                     ? "Failed to read JSON: invalid length " +
+                                           std::to_string(c.bound + 1) + ", expected at most " +
+                                           std::to_string(c.bound) + " bytes at line 1 column "
+                                     : "Failed to read JSON: invalid length, expected at most " +
+                                           std::to_string(c.bound) + " entries at line 1 column ";
+    EXPECT_TRUE(outcome.error().starts_with(expected)) << outcome.error();
+    EXPECT_EQ(slot()->info, marker.info);
+  }
+}
+
+// Past the agent's cap the body is not read on, whatever it holds or however it comes.
+TEST_F(UpdateCheck, ABodyPastTheCapAnswersTheCapsText) {
+  const testing::StubAnswer answers[] = {
+      json_answer(200, R"({"version":"1","notes":")" + std::string(body_cap, 'n') + R"("})"),
+      {.status = 200, .body = R"({"version":")", .endless = true},
+  };
+  for (const auto& answer : answers) {
+    set_slot(marker);
+    const auto outcome = check_with(answer);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), body_too_large);
     EXPECT_EQ(slot()->info, marker.info);
   }
 }

@@ -2,7 +2,13 @@
 // the same pending update.
 #include <gtest/gtest.h>
 
-#include "foundation/runtime/events.hpp"
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "foundation/runtime/tasks.hpp"
 #include "src/app/background_loop.hpp"
 #include "src/app/tray.hpp"
 #include "src/commands/dispatch.hpp"
@@ -103,6 +109,46 @@ TEST_F(UpdateFlow, TheLoopAnnouncesOnlyANewVersionAndTheIconFollows) {
   blink_pass(app_, blink, std::nullopt);
   EXPECT_EQ(tooltip(), "Lumivane");
   EXPECT_EQ(announced().size(), 1u);
+}
+
+// More checks than the pool for blocking work has threads, each held by a service that sends a
+// byte a second: reviews and ideas still go out and are answered at once.
+TEST_F(UpdateFlow, ReviewsAndIdeasNeverWaitBehindStalledChecks) {
+  constexpr int stalled = 2 * runtime::blocking_thread_ceiling;
+  service().stub.answer(update_path,
+                        {.status = 200, .body = std::string(4096, ' '), .trickle_ms = 1000});
+  service().stub.answer("/api/apps/lumivane/reviews", json_answer(200, "{}"));
+  std::vector<std::shared_ptr<testing::Answers>> checks;
+  for (int i = 0; i < stalled; ++i) {
+    checks.push_back(std::make_shared<testing::Answers>());
+    auto call = testing::make_call(app_, "check_update", nlohmann::json::object(), checks.back());
+    ASSERT_TRUE(commands::invoke_handler(call));
+  }
+  // Every check the service holds is under way before the forms are sent.
+  for (int i = 0; i < 400; ++i) {
+    const auto requests_held = static_cast<std::size_t>(std::ranges::count(
+        service().stub.requests(), std::string(update_path), &testing::StubRequest::target));
+    if (requests_held >= runtime::blocking_thread_ceiling) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  const std::pair<const char*, nlohmann::json> forms[] = {
+      {"send_review",
+       {{"rating", 5}, {"comment", "c"}, {"publish", false}, {"name", ""}, {"email", ""}}},
+      {"send_suggestion", {{"text", "Un mode nuit"}, {"name", ""}, {"email", ""}}},
+  };
+  for (const auto& [name, args] : forms) {
+    SCOPED_TRACE(name);
+    auto answers = std::make_shared<testing::Answers>();
+    auto call = testing::make_call(app_, name, args, answers);
+    ASSERT_TRUE(commands::invoke_handler(call));
+    ASSERT_TRUE(answers->wait(&app_));
+    EXPECT_TRUE(answers->ok) << answers->text;
+  }
+  for (const auto& check : checks) EXPECT_FALSE(check->answered()) << check->text;
+  service().stub.clear();  // the stalled answers end
+  for (const auto& check : checks) EXPECT_TRUE(check->wait(&app_));
 }
 
 }  // namespace

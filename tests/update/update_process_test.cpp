@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -48,6 +49,88 @@ TEST(UpdateProcess, TheBuildsOwnServiceNeverResolves) {
   EXPECT_TRUE(run.out.starts_with("err \"Connexion impossible : ")) << run.out;
   EXPECT_NE(run.out.find("service.lumivane.invalid"), std::string::npos) << run.out;
   EXPECT_TRUE(run.out.ends_with("\nok null\n")) << run.out;
+}
+
+// A hostile or broken service, each shape answered with its text, the program's peak memory
+// within a few MiB of a plain check's in the same run. The timed shapes wait a tenth of the
+// program's 30 s, the others long enough for a stub that builds a large answer.
+TEST(UpdateProcess, HostileAnswersAreRefusedWithinBoundedMemory) {
+  const testing::TempDir folder;
+  testing::write_file(folder.path() / "root.pem", service().authority.root_pem());
+  const auto check = [&](testing::StubAnswer answer, const char* data_wait = "20") {
+    service().stub.clear();
+    service().stub.answer(update_path, std::move(answer));
+    service().stub.answer("/elsewhere", json_answer(200, "{}"));
+    return run_invoke({"--service", service().stub.base(), "--service-root",
+                       (folder.path() / "root.pem").string(), "--data-wait", data_wait},
+                      "check_update\n");
+  };
+  const std::string target = R"("darwin-x86_64":{"url":"u","signature":"s"})";
+  const auto manifest = [&](std::string version) {
+    return R"({"version":")" + version + R"(","platforms":{)" + target + "}}";
+  };
+  const auto platforms = [&](std::size_t count) {
+    std::string text = R"({"version":"1","platforms":{)";
+    for (std::size_t i = 0; i < count; ++i) {
+      text += "\"t" + std::to_string(i) + R"(":{"url":"u","signature":"s"},)";
+    }
+    return text + target + "}}";
+  };
+  const std::string record_of_399 =
+      R"({"current":"1.3.1","version":"3.9.9","notes":"","date":null,)"
+      R"("pageUrl":")" +
+      service().stub.base() + R"(/telechargement/lumivane?platform=macos"})";
+  const std::string cap = "err \"Response body larger than 4 MiB\"\n";
+
+  const auto yardstick = check(json_answer(200, manifest("2.0.0")));
+  ASSERT_TRUE(yardstick.out.starts_with("ok {")) << yardstick.out;
+  const struct {
+    const char* what;
+    testing::StubAnswer answer;
+    std::string out;  // the whole answer, or its start when `prefix`
+    bool prefix = false;
+    const char* data_wait = "20";
+  } cases[] = {
+      {"a body over the cap", json_answer(200, manifest(std::string(5 << 20, '9'))), cap},
+      {"a chunked endless body", {.status = 200, .endless = true}, cap},
+      {"a 64 MB version", json_answer(200, manifest(std::string(64 << 20, '9'))), cap},
+      {"1,000,000 platform entries", json_answer(200, platforms(1'000'000)), cap},
+      {"a 1 MB version", json_answer(200, manifest(std::string(1 << 20, '9'))),
+       "err \"Failed to read JSON: invalid length 1048576, expected at most 256 bytes at line 1 "
+       "column 1048589\"\n"},
+      {"5,000 platform entries", json_answer(200, platforms(5000)),
+       "err \"Failed to read JSON: invalid length, expected at most 1024 entries at line 1 column ",
+       true},
+      {"a byte every 2 s",
+       {.status = 200, .body = "[1]", .trickle_ms = 2000},
+       "err \"Failed to read JSON: invalid type: sequence, expected struct Manifest at line 1 "
+       "column 1\"\n",
+       false,
+       "3"},
+      {"3 s without a byte",
+       {.silent = true},
+       "err \"Connexion impossible : Operation too slow: nothing received for 3000 "
+       "milliseconds\"\n",
+       false,
+       "3"},
+      {"a 399 with a Location",
+       {.status = 399, .headers = {{"Location", "/elsewhere"}}, .body = manifest("3.9.9")},
+       "ok " + record_of_399 + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = check(c.answer, c.data_wait);
+    EXPECT_EQ(run.status, 0);
+    if (c.prefix) {
+      EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+    } else {
+      EXPECT_EQ(run.out, c.out);
+    }
+    EXPECT_LT(run.peak_rss_kib, yardstick.peak_rss_kib + 24 * 1024)
+        << "yardstick " << yardstick.peak_rss_kib << " KiB";
+    std::printf("%s: peak %ld KiB (yardstick %ld KiB)\n", c.what, run.peak_rss_kib,
+                yardstick.peak_rss_kib);
+  }
 }
 
 // The stand-in tools' runs of `open`, from the emulated Mac's log.

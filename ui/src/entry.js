@@ -5,6 +5,7 @@ import Overlay from './overlay/Overlay.vue';
 import { currentWindow } from './bridge/bridge.js';
 import { afterFirstPaint } from './core/boot.js';
 import { initTheme } from './core/theme.js';
+import { pageKit } from './components/pageKit.js';
 
 export function mountInterface(target = '#app') {
   initTheme();
@@ -18,5 +19,5 @@ export function mountInterface(target = '#app') {
       .catch(() => {});
     return mounted;
   }
-  return createApp(App).mount(target);
+  return createApp(App).use(pageKit).mount(target);
 }

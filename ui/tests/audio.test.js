@@ -173,6 +173,55 @@ describe('Audio page', () => {
     expect(core.fake.invoked('set_audio_volume')).toHaveLength(1);
   });
 
+  describe('per-application volume', () => {
+    const sessions = () => [
+      { id: 4120, name: 'Lecteur', volume: 0.5 },
+      { id: 88, name: 'Visio', volume: 1 },
+    ];
+    const rows = (wrapper) => wrapper.findAll('.apps .row');
+
+    beforeEach(() => {
+      delete core.fake.failures.audio_sessions;
+      core.fake.answers.audio_sessions = sessions();
+      core.fake.answers.set_session_volume = null;
+    });
+
+    it('sends one volume per release; a failure returns to the last confirmed', async () => {
+      core.appStore.platform = { os: 'windows' };
+      const wrapper = await page();
+      const row = (r) => [r.get('b').text(), r.get('.val').text()];
+      expect(rows(wrapper).map(row)).toEqual([
+        ['Lecteur', '50%'],
+        ['Visio', '100%'],
+      ]);
+      await drag(rows(wrapper)[1], [80, 61, 42]);
+      expect(core.fake.invoked('set_session_volume').map((c) => c.args)).toEqual([
+        { id: 88, volume: 0.42 },
+      ]);
+      expect(rows(wrapper)[1].get('.val').text()).toBe('42%');
+
+      core.fake.failures.set_session_volume = 'Session audio introuvable';
+      await drag(rows(wrapper)[1], [90]);
+      const volumes = core.fake.invoked('set_session_volume').map((c) => c.args.volume);
+      expect(volumes).toEqual([0.42, 0.9]);
+      expect(rows(wrapper).map(row)).toEqual([
+        ['Lecteur', '50%'],
+        ['Visio', '42%'],
+      ]);
+      expect(toasts()).toEqual([['Session audio introuvable', 'error']]);
+      expect(core.fake.invoked('set_audio_volume')).toEqual([]);
+    });
+
+    it('is neither drawn nor sent on macOS, even with sessions answered', async () => {
+      const wrapper = await page();
+      expect(wrapper.find('.apps').exists()).toBe(false);
+      expect(wrapper.text()).not.toContain('Volume par application');
+      for (const card of cards(wrapper)) await drag(card, [10]);
+      expect(core.fake.invoked('set_audio_volume')).toHaveLength(2);
+      expect(core.fake.invoked('set_session_volume')).toEqual([]);
+    });
+  });
+
   it('reloads on "Actualiser"', async () => {
     const wrapper = await page();
     core.fake.answers.audio_state = { outputs: [], inputs: [] };

@@ -279,7 +279,7 @@ describe('Dashboard quick actions', () => {
 });
 
 describe('Dashboard, the other edition', () => {
-  const windowsSettings = () => ({
+  const otherEditionSettings = () => ({
     ...sampleSettings(),
     taskbar: { effect: 'blur' },
     displays: { disabled: ['610-a050-2'] },
@@ -292,7 +292,7 @@ describe('Dashboard, the other edition', () => {
   it('shows its own chips, texts and actions', async () => {
     const wrapper = await showDashboard({
       os: 'windows',
-      settings: windowsSettings(),
+      settings: otherEditionSettings(),
       answers: { list_displays: [display(1), display(2, { active: false })] },
     });
     expect(wrapper.get('h1').text()).toBe('Ton Windows, exactement comme tu l’aimes.');
@@ -321,7 +321,7 @@ describe('Dashboard, the other edition', () => {
   it('"Rallumer les écrans" adopts the answered list and clears the disabled ones', async () => {
     const wrapper = await showDashboard({
       os: 'windows',
-      settings: windowsSettings(),
+      settings: otherEditionSettings(),
       answers: {
         enable_all_displays: [display(1), display(2), display(3)],
         save_settings: (args) => args.settings,
@@ -336,7 +336,7 @@ describe('Dashboard, the other edition', () => {
   });
 
   it('"Rallumer les écrans" refused saves nothing', async () => {
-    const wrapper = await showDashboard({ os: 'windows', settings: windowsSettings() });
+    const wrapper = await showDashboard({ os: 'windows', settings: otherEditionSettings() });
     core.fake.failures.enable_all_displays = 'Réservé à Windows';
     await wrapper.findAll('.qa')[0].trigger('click');
     await flushPromises();
@@ -350,7 +350,7 @@ describe('Dashboard, the other edition', () => {
   ])('runs a scenario answering %o', async (answer, toast) => {
     const wrapper = await showDashboard({
       os: 'windows',
-      settings: windowsSettings(),
+      settings: otherEditionSettings(),
       answers: { run_scenario: answer },
     });
     await wrapper.get('.scene').trigger('click');

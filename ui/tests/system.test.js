@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { fresh, sampleSettings } from './fresh.js';
 
-const windowsOnly = 'Fonction disponible uniquement sous Windows (pas encore sur Mac)';
+const otherEditionOnly = 'Fonction disponible uniquement sous Windows (pas encore sur Mac)';
 let core;
 
 beforeEach(async () => {
@@ -11,7 +11,7 @@ beforeEach(async () => {
   core.appStore.platform = { os: 'macos' };
   core.appStore.settings = sampleSettings();
   for (const name of ['power_plans', 'get_power_timer', 'clear_clipboard']) {
-    core.fake.failures[name] = windowsOnly;
+    core.fake.failures[name] = otherEditionOnly;
   }
   core.fake.answers.list_radios = [{ kind: 'wifi', name: 'Wi-Fi', on: true }];
   core.fake.answers.power_action = null;
@@ -178,7 +178,7 @@ describe('System page, switches and clean-up', () => {
 
   it.each([
     ['Vider la corbeille', 'empty_recycle_bin', ['Corbeille vidée', 'success']],
-    ['Vider le presse-papiers', 'clear_clipboard', [windowsOnly, 'error']],
+    ['Vider le presse-papiers', 'clear_clipboard', [otherEditionOnly, 'error']],
     ['Relancer le Finder', 'restart_explorer', ['Finder relancé', 'success']],
     ['Relancer le Dock', 'restart_dock', ['Dock relancé', 'success']],
   ])('"%s" runs %s', async (label, command, toast) => {
@@ -188,6 +188,94 @@ describe('System page, switches and clean-up', () => {
     await flushPromises();
     expect(core.fake.names().slice(3)).toEqual([command]);
     expect(toasts()).toEqual([toast]);
+  });
+});
+
+describe('System page, the timer', () => {
+  const known = (action, remaining) => ({ action, remaining });
+  const timerCard = (wrapper) => wrapper.find('.timer');
+  const shown = (wrapper) => ['b', '.left'].map((part) => timerCard(wrapper).get(part).text());
+  const startButton = (wrapper) =>
+    timerCard(wrapper).findAll('button').find((b) => b.text() === 'Démarrer');
+
+  beforeEach(() => {
+    core.appStore.platform = { os: 'windows' };
+    delete core.fake.failures.get_power_timer;
+    core.fake.answers.get_power_timer = null;
+    core.fake.answers.set_power_timer = null;
+  });
+
+  // Inputs as they start or as chosen; the time left answered is the minutes plus 5 s.
+  it.each([
+    [null, null, { action: 'shutdown', minutes: 60 }, 'Arrêter', ['1:00:05', '1:00:04']],
+    ['hibernate', 15, { action: 'hibernate', minutes: 15 }, 'Veille prolongée', ['15:05', '15:04']],
+  ])('action %s, minutes %s: starts, follows the time left, cancels', async (...row) => {
+    const [action, minutes, body, label, times] = row;
+    const wrapper = await page();
+    const card = timerCard(wrapper);
+    expect(card.get('select').element.value).toBe('shutdown');
+    expect(card.findAll('option').map((o) => o.text())).toEqual([
+      'Arrêter',
+      'Redémarrer',
+      'Veille',
+      'Veille prolongée',
+    ]);
+    if (action) await card.get('select').setValue(action);
+    if (minutes) await card.get('input[type="number"]').setValue(minutes);
+
+    let left = body.minutes * 60 + 5;
+    core.fake.answers.get_power_timer = () => known(body.action, left--);
+    await startButton(wrapper).trigger('click');
+    await flushPromises();
+    expect(core.fake.invoked('set_power_timer').map((c) => c.args)).toEqual([body]);
+    expect(core.fake.names().slice(3)).toEqual(['set_power_timer', 'get_power_timer']);
+    expect(shown(wrapper)).toEqual([label, `Dans ${times[0]}`]);
+    await wait(1000);
+    expect(shown(wrapper)).toEqual([label, `Dans ${times[1]}`]);
+
+    const cancel = timerCard(wrapper).findAll('button').find((b) => b.text() === 'Annuler');
+    core.fake.answers.get_power_timer = null;
+    await cancel.trigger('click');
+    await flushPromises();
+    expect(core.fake.invoked('set_power_timer').map((c) => c.args)).toEqual([
+      body,
+      { action: null, minutes: 0 },
+    ]);
+    expect(core.fake.names().slice(-2)).toEqual(['set_power_timer', 'get_power_timer']);
+    expect(startButton(wrapper).exists()).toBe(true);
+    await wait(3000);
+    expect(core.fake.invoked('get_power_timer')).toHaveLength(4);
+    expect(toasts()).toEqual([]);
+  });
+
+  it('shows a refused start as an error toast and reads the timer again', async () => {
+    core.fake.failures.set_power_timer = 'Arrêt programmé impossible';
+    const wrapper = await page();
+    await startButton(wrapper).trigger('click');
+    await flushPromises();
+    expect(toasts()).toEqual([['Arrêt programmé impossible', 'error']]);
+    expect(core.fake.invoked('get_power_timer')).toHaveLength(2);
+    expect(startButton(wrapper).exists()).toBe(true);
+  });
+
+  it.each(['0', '2.5', ''])('refuses %j minutes', async (minutes) => {
+    const wrapper = await page();
+    await timerCard(wrapper).get('input[type="number"]').setValue(minutes);
+    expect(startButton(wrapper).attributes('disabled')).toBeDefined();
+    await startButton(wrapper).trigger('click');
+    await flushPromises();
+    expect(core.fake.invoked('set_power_timer')).toEqual([]);
+  });
+
+  it('is neither drawn nor sent on macOS, even with a known timer', async () => {
+    core.appStore.platform = { os: 'macos' };
+    core.fake.answers.get_power_timer = known('shutdown', 120);
+    const wrapper = await page();
+    expect(timerCard(wrapper).exists()).toBe(false);
+    expect(wrapper.text()).not.toContain('Minuteur');
+    for (const button of wrapper.findAll('button')) await button.trigger('click');
+    await flushPromises();
+    expect(core.fake.invoked('set_power_timer')).toEqual([]);
   });
 });
 

@@ -4,6 +4,8 @@ import { fresh } from './fresh.js';
 
 let core;
 let page;
+let presets;
+let ZonePreview;
 let ScreenMap;
 
 const monitor = (gdiName, number, extra = {}) => ({
@@ -36,6 +38,8 @@ beforeEach(async () => {
   core.fake.answers.mac_last_app = '';
   core.fake.failures.list_windows = 'Fonction disponible uniquement sous Windows';
   page = await import('@/pages/Windows.vue');
+  presets = await import('@/pages/windows/presets.js');
+  ZonePreview = (await import('@/pages/windows/ZonePreview.js')).default;
   ScreenMap = (await import('@/components/ScreenMap.vue')).default;
 });
 
@@ -63,7 +67,7 @@ const pick = async (wrapper, id) => {
 
 describe('ZonePreview', () => {
   const rects = (props) => {
-    const svg = mount(page.ZonePreview, { props }).get('svg');
+    const svg = mount(ZonePreview, { props }).get('svg');
     const all = svg.findAll('rect').map((r) => {
       const a = (name) => r.attributes(name);
       return {
@@ -399,7 +403,7 @@ describe('Windows page: the shortcut tab', () => {
 
   it('groups the rows in order of first occurrence, with their icons and key caps', async () => {
     const summary = (g) => [g.name, g.icon, g.items.map((r) => r.label)];
-    expect(page.groupHotkeys(rows).map(summary)).toEqual([
+    expect(presets.groupHotkeys(rows).map(summary)).toEqual([
       ['Son', 'mic', ['Couper le micro', 'Volume']],
       ['Fenêtres', 'layout', ['Moitié gauche', 'Plein écran']],
       ['Sécurité', 'shield', ['Verrouiller']],
@@ -452,7 +456,7 @@ describe('Windows page: the macOS face', () => {
     expect(hints[11].get('.lbl').text()).toBe('Plein écran (sans le mode plein écran)');
     expect(hints[11].findAll('kbd').map((k) => k.text())).toEqual(['⌃', '⌥', '↩']);
     expect(wrapper.findAll('.presets .preset').map((b) => b.text())).toEqual(
-      page.macSnapPresets.map((p) => p.name),
+      presets.macSnapPresets.map((p) => p.name),
     );
     expect(wrapper.get('button[aria-label="Actualiser"]').attributes('title')).toBe('Actualiser');
     expect(wrapper.text()).not.toContain('Range ton bureau');

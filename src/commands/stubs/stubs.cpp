@@ -7,9 +7,11 @@ namespace lumivane::commands {
 namespace {
 
 // Reads nothing: whatever arguments come, the answer is the same.
-Outcome windows_only(const Context&) { return std::unexpected(std::string(windows_only_message)); }
+Outcome other_edition_only(const Context&) {
+  return std::unexpected(std::string(other_edition_message));
+}
 
-constexpr Row stub(std::string_view name) { return {name, Kind::task, &windows_only}; }
+consteval Row stub(std::string_view name) { return {name, Kind::task, &other_edition_only}; }
 
 constexpr std::array rows{
     stub("clean_temp"),
@@ -47,6 +49,6 @@ static_assert(rows.size() == 30);
 
 }  // namespace
 
-std::span<const Row> windows_edition_rows() { return rows; }
+std::span<const Row> other_edition_rows() { return rows; }
 
 }  // namespace lumivane::commands

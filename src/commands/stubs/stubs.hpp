@@ -1,4 +1,5 @@
-// The commands only the Windows edition carries out: each answers one fixed message.
+// The commands only the other edition (the one for Windows) carries out: each answers one fixed
+// message.
 #pragma once
 
 #include <span>
@@ -8,9 +9,9 @@
 
 namespace lumivane::commands {
 
-inline constexpr std::string_view windows_only_message =
+inline constexpr std::string_view other_edition_message =
     "Fonction disponible uniquement sous Windows (pas encore sur Mac)";
 
-std::span<const Row> windows_edition_rows();
+std::span<const Row> other_edition_rows();
 
 }  // namespace lumivane::commands

@@ -11,16 +11,14 @@ namespace {
 
 using commands::bind;
 using commands::Kind;
-using commands::Outcome;
 using commands::Row;
 
-Outcome list_displays() { return displays_json(enumerate_displays()); }
-
-Outcome list_monitors() { return monitors_json(enumerate_monitors()); }
+// enumerate_displays has an overload: the row names the one it binds.
+constexpr std::vector<DisplayInfo> (*list_displays)() = &enumerate_displays;
 
 constexpr Row rows[] = {
-    Row{"list_displays", Kind::task, bind<&list_displays>},
-    Row{"list_monitors", Kind::task, bind<&list_monitors>},
+    Row{"list_displays", Kind::task, bind<list_displays>},
+    Row{"list_monitors", Kind::task, bind<&enumerate_monitors>},
     Row{"identify_displays", Kind::task, bind<&identify_displays, "id">},
     Row{"set_primary_display", Kind::task, bind<&set_primary_display, "id">},
     Row{"monitors_off", Kind::task, bind<&monitors_off>},

@@ -139,20 +139,4 @@ std::vector<DisplayInfo> enumerate_displays() {
   return enumerate_displays(identities, aliases);
 }
 
-constexpr auto json_record(json::Of<DisplayInfo>) {
-  return json::record(
-      json::field("id", &DisplayInfo::id), json::field("name", &DisplayInfo::name),
-      json::field("gdiName", &DisplayInfo::gdi_name), json::field("active", &DisplayInfo::active),
-      json::field("primary", &DisplayInfo::primary), json::field("x", &DisplayInfo::x),
-      json::field("y", &DisplayInfo::y), json::field("width", &DisplayInfo::width),
-      json::field("height", &DisplayInfo::height), json::field("refresh", &DisplayInfo::refresh),
-      json::field("internal", &DisplayInfo::internal), json::field("number", &DisplayInfo::number),
-      json::field("alias", &DisplayInfo::alias), json::field("connector", &DisplayInfo::connector),
-      json::field("widthMm", &DisplayInfo::width_mm),
-      json::field("heightMm", &DisplayInfo::height_mm), json::field("inches", &DisplayInfo::inches),
-      json::field("brand", &DisplayInfo::brand), json::field("model", &DisplayInfo::model));
-}
-
-std::string displays_json(std::span<const DisplayInfo> displays) { return json::to_text(displays); }
-
 }  // namespace lumivane::displays

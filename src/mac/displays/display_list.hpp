@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/json/record.hpp"
 #include "src/mac/displays/identities.hpp"
 
 namespace lumivane::displays {
@@ -33,6 +34,21 @@ struct DisplayInfo {
   std::string model;
   friend bool operator==(const DisplayInfo&, const DisplayInfo&) = default;
 };
+
+// Written with the keys in the order the interface reads them.
+constexpr auto json_record(json::Of<DisplayInfo>) {
+  return json::record(
+      json::field("id", &DisplayInfo::id), json::field("name", &DisplayInfo::name),
+      json::field("gdiName", &DisplayInfo::gdi_name), json::field("active", &DisplayInfo::active),
+      json::field("primary", &DisplayInfo::primary), json::field("x", &DisplayInfo::x),
+      json::field("y", &DisplayInfo::y), json::field("width", &DisplayInfo::width),
+      json::field("height", &DisplayInfo::height), json::field("refresh", &DisplayInfo::refresh),
+      json::field("internal", &DisplayInfo::internal), json::field("number", &DisplayInfo::number),
+      json::field("alias", &DisplayInfo::alias), json::field("connector", &DisplayInfo::connector),
+      json::field("widthMm", &DisplayInfo::width_mm),
+      json::field("heightMm", &DisplayInfo::height_mm), json::field("inches", &DisplayInfo::inches),
+      json::field("brand", &DisplayInfo::brand), json::field("model", &DisplayInfo::model));
+}
 
 // Display aliases by identifier, as the settings hold them.
 using Aliases = std::map<std::string, std::string>;
@@ -62,8 +78,5 @@ std::vector<DisplayInfo> enumerate_displays();
 // The same from identities already taken and these aliases.
 std::vector<DisplayInfo> enumerate_displays(std::span<const DisplayIdentity> identities,
                                             const Aliases& aliases);
-
-// JSON: an array of objects with the keys in the order the interface reads them.
-std::string displays_json(std::span<const DisplayInfo> displays);
 
 }  // namespace lumivane::displays

@@ -46,20 +46,4 @@ std::vector<MonitorInfo> enumerate_monitors() {
   return monitors_from(displays, identities);
 }
 
-constexpr auto json_record(json::Of<MonitorInfo>) {
-  return json::record(
-      json::field("gdiName", &MonitorInfo::gdi_name), json::field("primary", &MonitorInfo::primary),
-      json::field("x", &MonitorInfo::x), json::field("y", &MonitorInfo::y),
-      json::field("width", &MonitorInfo::width), json::field("height", &MonitorInfo::height),
-      json::field("workX", &MonitorInfo::work_x), json::field("workY", &MonitorInfo::work_y),
-      json::field("workWidth", &MonitorInfo::work_width),
-      json::field("workHeight", &MonitorInfo::work_height),
-      json::field("number", &MonitorInfo::number), json::field("label", &MonitorInfo::label),
-      json::field("alias", &MonitorInfo::alias), json::field("widthMm", &MonitorInfo::width_mm),
-      json::field("heightMm", &MonitorInfo::height_mm),
-      json::field("inches", &MonitorInfo::inches));
-}
-
-std::string monitors_json(std::span<const MonitorInfo> monitors) { return json::to_text(monitors); }
-
 }  // namespace lumivane::displays

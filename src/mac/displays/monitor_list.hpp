@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/json/record.hpp"
 #include "src/mac/displays/display_list.hpp"
 #include "src/mac/displays/identities.hpp"
 
@@ -26,6 +27,21 @@ struct MonitorInfo {
   friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
 };
 
+// Written with the keys in the order the interface reads them.
+constexpr auto json_record(json::Of<MonitorInfo>) {
+  return json::record(
+      json::field("gdiName", &MonitorInfo::gdi_name), json::field("primary", &MonitorInfo::primary),
+      json::field("x", &MonitorInfo::x), json::field("y", &MonitorInfo::y),
+      json::field("width", &MonitorInfo::width), json::field("height", &MonitorInfo::height),
+      json::field("workX", &MonitorInfo::work_x), json::field("workY", &MonitorInfo::work_y),
+      json::field("workWidth", &MonitorInfo::work_width),
+      json::field("workHeight", &MonitorInfo::work_height),
+      json::field("number", &MonitorInfo::number), json::field("label", &MonitorInfo::label),
+      json::field("alias", &MonitorInfo::alias), json::field("widthMm", &MonitorInfo::width_mm),
+      json::field("heightMm", &MonitorInfo::height_mm),
+      json::field("inches", &MonitorInfo::inches));
+}
+
 // The active displays with their work areas, in CoreGraphics order. Takes two display
 // snapshots (so two main-thread queries of at most 3 s each: never call it on the main
 // thread); a display present in only one of them is left out. Never fails.
@@ -34,8 +50,5 @@ std::vector<MonitorInfo> enumerate_monitors();
 // The same from a display list and a later snapshot of identities.
 std::vector<MonitorInfo> monitors_from(std::span<const DisplayInfo> displays,
                                        std::span<const DisplayIdentity> identities);
-
-// JSON: an array of objects with the keys in the order the interface reads them.
-std::string monitors_json(std::span<const MonitorInfo> monitors);
 
 }  // namespace lumivane::displays

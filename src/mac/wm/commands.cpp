@@ -11,22 +11,20 @@ namespace {
 
 using commands::bind;
 using commands::Kind;
-using commands::Outcome;
 using commands::Row;
 
-std::expected<void, std::string> snap_window(Zone zone, std::optional<std::string> monitor) {
-  std::optional<std::string_view> name;
-  if (monitor) name = *monitor;
-  return snap_to_zone(zone, name, TargetMode::LastFrontmost);
+std::expected<void, std::string> snap_window(const Zone& zone,
+                                             std::optional<std::string_view> monitor) {
+  return snap_to_zone(zone, monitor, TargetMode::last_frontmost);
 }
 
-std::expected<void, std::string> window_action(std::string action) {
-  return window_action_by_name(action, TargetMode::LastFrontmost);
+std::expected<void, std::string> window_action(std::string_view action) {
+  return window_action_by_name(action, TargetMode::last_frontmost);
 }
 
-Outcome mac_last_app() { return json::string_literal(last_frontmost_name()); }
+json::String mac_last_app() { return {last_frontmost_name()}; }
 
-Outcome list_hotkeys() { return hotkeys_json(hotkey_list()); }
+json::Text list_hotkeys() { return {hotkeys_text()}; }
 
 constexpr Row rows[] = {
     Row{"snap_window", Kind::task, bind<&snap_window, "zone", "monitor">},

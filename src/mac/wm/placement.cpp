@@ -65,7 +65,11 @@ std::expected<void, std::string> snap_to_zone(const Zone& zone,
   return write_frame(*window, zone_frame(zone, work_area_of(*chosen), current_gap()));
 }
 
-std::expected<void, std::string> window_action_by_name(std::string_view name, TargetMode mode) {
+namespace {
+
+// `name` is what the action was read from, for the refusal of an unknown one.
+std::expected<void, std::string> run_action(std::optional<NamedAction> action,
+                                            std::string_view name, TargetMode mode) {
   auto window = focused_window(mode);
   if (!window) return std::unexpected(std::move(window.error()));
   auto monitors = displays::enumerate_monitors();
@@ -74,17 +78,35 @@ std::expected<void, std::string> window_action_by_name(std::string_view name, Ta
   const auto current = screen_for_window(*frame, monitors);
   if (!current) return failure(texts::screen_not_found);
 
-  if (name == "center") return write_frame(*window, centered_frame(*frame, work_area_of(*current)));
-  if (name == "maximize") return maximize_with_gap(*window, *current);
-  if (name == "minimize") return set_window_minimized(*window, true);
-  if (name == "topmost") return failure(texts::topmost_refused);
-  if (name == "next_monitor" || name == "prev_monitor") {
-    return move_to_neighbour(*window, *frame, *current, std::move(monitors),
-                             name == "next_monitor");
+  if (action) {
+    switch (*action) {
+      case NamedAction::center:
+        return write_frame(*window, centered_frame(*frame, work_area_of(*current)));
+      case NamedAction::maximize:
+        return maximize_with_gap(*window, *current);
+      case NamedAction::minimize:
+        return set_window_minimized(*window, true);
+      case NamedAction::topmost:
+        return failure(texts::topmost_refused);
+      case NamedAction::next_monitor:
+      case NamedAction::prev_monitor:
+        return move_to_neighbour(*window, *frame, *current, std::move(monitors),
+                                 *action == NamedAction::next_monitor);
+    }
   }
   std::string text(texts::unknown_action);
   text.append(name);
   return std::unexpected(std::move(text));
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window_action(NamedAction action, TargetMode mode) {
+  return run_action(action, action_name(action), mode);
+}
+
+std::expected<void, std::string> window_action_by_name(std::string_view name, TargetMode mode) {
+  return run_action(parse_action_name(name), name, mode);
 }
 
 }  // namespace lumivane::wm

@@ -9,6 +9,7 @@
 
 #include "src/mac/displays/monitor_list.hpp"
 #include "src/mac/wm/target.hpp"
+#include "src/mac/wm/window_actions.hpp"
 #include "src/store/zone.hpp"
 
 namespace lumivane::wm {
@@ -20,8 +21,11 @@ std::expected<void, std::string> snap_to_zone(const Zone& zone,
                                               std::optional<std::string_view> monitor,
                                               TargetMode mode);
 
-// Runs the named action on the mode's window. The window and its monitor are looked up first, so
-// their failures come before an unknown name's "Action inconnue : NAME".
+// Runs the action on the mode's window (its monitor the one holding the window's centre).
+std::expected<void, std::string> run_window_action(NamedAction action, TargetMode mode);
+
+// Reads the action's name (parse_action_name), then runs it. The window and its monitor are
+// looked up first, so their failures come before an unknown name's "Action inconnue : NAME".
 std::expected<void, std::string> window_action_by_name(std::string_view name, TargetMode mode);
 
 // The zone (0, 0, 1, 1) of the monitor's work area with the settings' gap.

@@ -12,12 +12,12 @@
 
 #include "foundation/json/record.hpp"
 #include "foundation/json/writer.hpp"
-#include "foundation/runtime/events.hpp"
 #include "foundation/support/utf8.hpp"
-#include "src/mac/system/scenarios.hpp"
-#include "src/mac/system/sound.hpp"
+#include "src/mac/scenarios/scenarios.hpp"
+#include "src/mac/sound/sound.hpp"
 #include "src/mac/wm/frontmost.hpp"
 #include "src/mac/wm/placement.hpp"
+#include "src/store/settings_changed.hpp"
 #include "src/store/store.hpp"
 
 namespace lumivane::wm {
@@ -76,25 +76,97 @@ void run_as_main_thread_task(shell::App& app, std::function<void()> task) {
   state->signal.wait(lock, [&] { return state->done; });
 }
 
-void register_now(shell::App& app) {
+// A table built off the main thread, numbered in the order its settings were read, so that of
+// two registrations under way the main thread never puts the older one back.
+struct PreparedTable {
+  std::uint64_t number = 0;
+  std::vector<ShortcutRow> rows;
+};
+
+struct Preparations {
+  std::mutex mutex;
+  std::uint64_t taken = 0;
+  std::uint64_t registered = 0;
+  std::shared_ptr<PreparedTable> newest;  // not yet registered
+};
+
+Preparations& preparations() {
+  static auto* state = new Preparations;
+  return *state;
+}
+
+void prepare_table() {
+  auto& state = preparations();
+  auto table = std::make_shared<PreparedTable>();
+  Settings settings;
+  {
+    std::lock_guard lock(state.mutex);
+    table->number = ++state.taken;
+    settings = settings_snapshot();
+  }
+  table->rows = shortcut_rows(settings);
+  std::lock_guard lock(state.mutex);
+  if (!state.newest || state.newest->number < table->number) state.newest = std::move(table);
+}
+
+// list_hotkeys' answer, written once per registration rather than at every call.
+struct ListText {
+  std::mutex mutex;
+  std::uint64_t generation = 0;
+  std::shared_ptr<const std::string> text;
+};
+
+ListText& list_text() {
+  static auto* cache = new ListText;
+  return *cache;
+}
+
+std::shared_ptr<const std::string> cached_list_text() {
+  auto& cache = list_text();
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(cache.mutex);
+    if (cache.text) return cache.text;
+    generation = cache.generation;
+  }
+  auto text = std::make_shared<const std::string>(json::to_text(hotkey_list()));
+  std::lock_guard lock(cache.mutex);
+  if (cache.generation == generation) cache.text = text;
+  return text;
+}
+
+// The main thread's share: the newest prepared table registered, unless a newer one already is.
+void register_newest(shell::App& app) {
+  std::shared_ptr<PreparedTable> table;
+  {
+    auto& state = preparations();
+    std::lock_guard lock(state.mutex);
+    if (!state.newest || state.newest->number <= state.registered) return;
+    table = std::move(state.newest);
+    state.registered = table->number;
+  }
   (void)app.unregister_all_shortcuts();
-  const auto rows = shortcut_rows(settings_snapshot());
   std::vector<HotkeyEntry> entries;
   std::vector<ShortcutBinding> bindings;
-  entries.reserve(rows.size());
-  for (const auto& row : rows) {
+  entries.reserve(table->rows.size());
+  for (auto& row : table->rows) {
     const auto id = app.register_shortcut(row.keys);
-    if (id) bindings.push_back({row.action, *id});
-    entries.push_back({row.keys, row.label, row.group, id.has_value()});
+    if (id) bindings.push_back({std::move(row.action), *id});
+    entries.push_back(
+        {std::move(row.keys), std::move(row.label), std::move(row.group), id.has_value()});
   }
   {
     auto guard = shortcut_actions_lock().lock();
-    if (!guard.poisoned()) *guard = std::move(bindings);
+    if (!guard.poisoned()) guard->swap(bindings);
   }
   {
     auto guard = hotkey_list_lock().lock();
-    if (!guard.poisoned()) *guard = std::move(entries);
+    if (!guard.poisoned()) guard->swap(entries);
   }
+  auto& cache = list_text();
+  std::lock_guard lock(cache.mutex);
+  ++cache.generation;
+  cache.text.reset();
 }
 
 void emit_mic_toggled(shell::App& app, bool muted) {
@@ -102,7 +174,7 @@ void emit_mic_toggled(shell::App& app, bool muted) {
 }
 
 // The texts are dropped: a press reports nothing but "settings-changed".
-void run_scenario_by_id(const std::string& id) { (void)system::apply_stored_scenario(id); }
+void run_scenario_by_id(const std::string& id) { (void)scenarios::apply_stored_scenario(id); }
 
 }  // namespace
 
@@ -136,14 +208,7 @@ std::vector<HotkeyEntry> hotkey_list() {
   return *guard;
 }
 
-constexpr auto json_record(json::Of<HotkeyEntry>) {
-  return json::record(json::field("keys", &HotkeyEntry::keys),
-                      json::field("label", &HotkeyEntry::label),
-                      json::field("group", &HotkeyEntry::group),
-                      json::field("registered", &HotkeyEntry::registered));
-}
-
-std::string hotkeys_json(std::span<const HotkeyEntry> entries) { return json::to_text(entries); }
+std::string hotkeys_text() { return *cached_list_text(); }
 
 void on_shortcut_event(shell::App& app, const shell::ShortcutEvent& event) {
   if (event.state != shell::ShortcutEvent::State::pressed) return;
@@ -179,14 +244,14 @@ void handle_shortcut(shell::App& app, const ShortcutAction& action) {
   struct Visitor {
     shell::App& app;
     void operator()(const PlaceZone& place) const {
-      (void)snap_to_zone(place.zone, std::nullopt, TargetMode::FocusedApp);
+      (void)snap_to_zone(place.zone, std::nullopt, TargetMode::focused_app);
     }
     void operator()(const WindowAction& window) const {
-      (void)window_action_by_name(window.name, TargetMode::FocusedApp);
+      (void)run_window_action(window.action, TargetMode::focused_app);
     }
     void operator()(const HideOtherApps&) const { (void)hide_other_apps(); }
     void operator()(const ToggleMic&) const {
-      if (auto muted = system::toggle_default_input_mute()) emit_mic_toggled(app, *muted);
+      if (auto muted = sound::toggle_default_input_mute()) emit_mic_toggled(app, *muted);
     }
     void operator()(const RunScenario& scenario) const { run_scenario_by_id(scenario.id); }
   };
@@ -199,7 +264,11 @@ void handle_shortcut(shell::App& app, const ShortcutAction& action) {
 namespace lumivane {
 
 void register_shortcuts(shell::App& app) {
-  wm::run_as_main_thread_task(app, [&app] { wm::register_now(app); });
+  // Reading the settings and building the rows, like writing the list's answer afterwards, is
+  // done by the calling thread; only the registration itself waits for the main thread.
+  wm::prepare_table();
+  wm::run_as_main_thread_task(app, [&app] { wm::register_newest(app); });
+  if (!app.is_main_thread()) (void)wm::cached_list_text();
 }
 
 }  // namespace lumivane

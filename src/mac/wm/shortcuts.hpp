@@ -5,19 +5,29 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "foundation/json/record.hpp"
 #include "foundation/shell/shell.hpp"
 #include "foundation/support/poisonable.hpp"
 #include "src/mac/wm/window_actions.hpp"
 #include "src/store/settings.hpp"
 
+namespace lumivane::events {
+
+inline constexpr std::string_view mic_toggled = "mic-toggled";  // muted, a boolean
+
+}  // namespace lumivane::events
+
 namespace lumivane {
 
 // Unregisters every shortcut and registers the table again from a fresh copy of the settings,
 // as one task on the main thread (run at once there, else posted and waited for), so two calls
-// never interleave. A refused row is only listed as not registered; nothing is reported.
+// never interleave; the table is built by the calling thread beforehand, and of two calls the
+// settings read last are registered last. A refused row is only listed as not registered;
+// nothing is reported.
 void register_shortcuts(shell::App& app);
 
 }  // namespace lumivane
@@ -32,6 +42,14 @@ struct HotkeyEntry {
   bool registered = false;
   friend bool operator==(const HotkeyEntry&, const HotkeyEntry&) = default;
 };
+
+// As list_hotkeys answers it: {"keys","label","group","registered"}.
+constexpr auto json_record(json::Of<HotkeyEntry>) {
+  return json::record(json::field("keys", &HotkeyEntry::keys),
+                      json::field("label", &HotkeyEntry::label),
+                      json::field("group", &HotkeyEntry::group),
+                      json::field("registered", &HotkeyEntry::registered));
+}
 
 // What a shortcut does: a window action (window_actions.hpp) or one of these.
 struct ToggleMic {
@@ -63,8 +81,9 @@ std::vector<ShortcutRow> shortcut_rows(const Settings& settings);
 
 // The rows of the last registration, in table order; empty when the list's lock is poisoned.
 std::vector<HotkeyEntry> hotkey_list();
-// As list_hotkeys answers them: [{"keys","label","group","registered"}, …].
-std::string hotkeys_json(std::span<const HotkeyEntry> entries);
+// list_hotkeys' answer, [{"keys","label","group","registered"}, …], written once after each
+// registration and kept.
+std::string hotkeys_text();
 
 // The service's handler: a press of a bound shortcut runs its action on a new detached thread;
 // releases and unknown ids do nothing.

@@ -33,7 +33,7 @@ std::expected<WindowRef, std::string> focused_window(TargetMode mode) {
   if (!ax::is_process_trusted()) return failure(texts::permission);
 
   std::optional<ax::Element> app;
-  if (mode == TargetMode::FocusedApp) {
+  if (mode == TargetMode::focused_app) {
     app = read_element(ax::create_system_wide(), "AXFocusedApplication");
     if (!app) return failure(texts::no_focused_app);
   } else {

@@ -15,8 +15,8 @@ namespace lumivane::wm {
 
 // Which application's window the operations act on.
 enum class TargetMode {
-  FocusedApp,     // focused system-wide: the global shortcuts
-  LastFrontmost,  // the last frontmost application other than this program: interface, menu
+  focused_app,     // focused system-wide: the global shortcuts
+  last_frontmost,  // the last frontmost application other than this program: interface, menu
 };
 
 // The window element. It releases itself once, when the last copy goes.

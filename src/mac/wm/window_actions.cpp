@@ -39,17 +39,27 @@ constexpr std::array<WindowActionRow, 19> rows{{
      "Deux tiers gauche", 2, true},
     {"right_two_thirds", PlaceZone{{third, 0, two_thirds, 1}}, "Ctrl+Alt+R", "Deux tiers droite",
      thirds, "Deux tiers droite", 4, true},
-    {"maximize", WindowAction{"maximize"}, "Ctrl+Alt+Enter", "Agrandir / restaurer", actions,
-     "Plein écran", 12, true},
-    {"center", WindowAction{"center"}, "Ctrl+Alt+C", "Centrer", actions, "Centrer", 0, false},
-    {"topmost", WindowAction{"topmost"}, "Ctrl+Alt+T", "Toujours au premier plan", none, "", 0,
+    {"maximize", WindowAction{NamedAction::maximize}, "Ctrl+Alt+Enter", "Agrandir / restaurer",
+     actions, "Plein écran", 12, true},
+    {"center", WindowAction{NamedAction::center}, "Ctrl+Alt+C", "Centrer", actions, "Centrer", 0,
      false},
-    {"next_monitor", WindowAction{"next_monitor"}, "Ctrl+Alt+N", "Envoyer sur l'écran suivant",
-     actions, "Écran suivant", 9, true},
-    {"prev_monitor", WindowAction{"prev_monitor"}, "Ctrl+Alt+B", "Envoyer sur l'écran précédent",
-     actions, "Écran précédent", 5, true},
+    {"topmost", WindowAction{NamedAction::topmost}, "Ctrl+Alt+T", "Toujours au premier plan", none,
+     "", 0, false},
+    {"next_monitor", WindowAction{NamedAction::next_monitor}, "Ctrl+Alt+N",
+     "Envoyer sur l'écran suivant", actions, "Écran suivant", 9, true},
+    {"prev_monitor", WindowAction{NamedAction::prev_monitor}, "Ctrl+Alt+B",
+     "Envoyer sur l'écran précédent", actions, "Écran précédent", 5, true},
     {"hide_others", HideOtherApps{}, "Ctrl+Alt+M", "Réduire toutes les autres fenêtres", others,
      "Masquer les autres applis", 0, false},
+}};
+
+constexpr std::array<std::pair<NamedAction, std::string_view>, 6> action_names{{
+    {NamedAction::center, "center"},
+    {NamedAction::maximize, "maximize"},
+    {NamedAction::minimize, "minimize"},
+    {NamedAction::topmost, "topmost"},
+    {NamedAction::next_monitor, "next_monitor"},
+    {NamedAction::prev_monitor, "prev_monitor"},
 }};
 
 // The interface shows shortcuts with the same names and glyphs.
@@ -77,6 +87,20 @@ std::string_view glyph_of(std::string_view key) {
 }
 
 }  // namespace
+
+std::string_view action_name(NamedAction action) {
+  for (const auto& [named, name] : action_names) {
+    if (named == action) return name;
+  }
+  return {};
+}
+
+std::optional<NamedAction> parse_action_name(std::string_view name) {
+  for (const auto& [action, action_name] : action_names) {
+    if (action_name == name) return action;
+  }
+  return std::nullopt;
+}
 
 std::span<const WindowActionRow> window_action_rows() { return rows; }
 

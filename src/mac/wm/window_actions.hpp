@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,13 +13,22 @@
 
 namespace lumivane::wm {
 
+// The window actions that are not a zone, read from their names once where a command or a menu
+// choice comes in.
+enum class NamedAction { center, maximize, minimize, topmost, next_monitor, prev_monitor };
+
+// The action's name: "center", "maximize", "minimize", "topmost", "next_monitor", "prev_monitor".
+std::string_view action_name(NamedAction action);
+// The action of exactly that name; none for any other text.
+std::optional<NamedAction> parse_action_name(std::string_view name);
+
 // What a window action does.
 struct PlaceZone {
   Zone zone;
   friend bool operator==(const PlaceZone&, const PlaceZone&) = default;
 };
 struct WindowAction {
-  std::string_view name;  // a constant: "maximize", "center", …
+  NamedAction action;
   friend bool operator==(const WindowAction&, const WindowAction&) = default;
 };
 struct HideOtherApps {

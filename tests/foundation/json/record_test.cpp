@@ -213,10 +213,10 @@ TEST(Record, RequiredMembersAndOrderedMaps) {
   const auto offer = read_text<Offer>(
       R"({"parts": {"z": {"n": 1}, "a": {"n": 2}, "z": {"n": 3}}, "name": "o", "x": [[]]})");
   ASSERT_TRUE(offer) << offer.error();
-  ASSERT_EQ(offer->parts.entries.size(), 2u);
-  EXPECT_EQ(offer->parts.entries[0].first, "z");  // the first place, the later value
-  EXPECT_EQ(offer->parts.entries[0].second.n, 3);
-  EXPECT_EQ(offer->parts.entries[1].first, "a");
+  ASSERT_EQ(offer->parts.entries().size(), 2u);
+  EXPECT_EQ(offer->parts.entries()[0].first, "z");  // the first place, the later value
+  EXPECT_EQ(offer->parts.entries()[0].second.n, 3);
+  EXPECT_EQ(offer->parts.entries()[1].first, "a");
   EXPECT_EQ(
       to_text(*offer),
       R"({"name":"o","note":null,"parts":{"z":{"n":3,"note":null},"a":{"n":2,"note":null}}})");
@@ -230,6 +230,71 @@ TEST(Record, RequiredMembersAndOrderedMaps) {
   EXPECT_EQ(read_value<Offer>(*parse_arguments(R"({"name": "o"})")).error(),
             "missing field `parts`");
   EXPECT_TRUE(read_value<Offer>(*parse_arguments(R"({"name": "o", "parts": {}})")));
+}
+
+// A million entries, every other key given again: each keeps its first place and its last
+// value (the reading is linear; bench/json_map_bench.cpp measures it).
+TEST(Record, OrderedMapsOfAMillionEntries) {
+  constexpr std::uint32_t keys = 500'000;
+  std::string text = "{";
+  for (std::uint32_t i = 0; i < 2 * keys; ++i) {
+    if (i > 0) text += ',';
+    text += "\"" + std::to_string(i % keys) + "\":" + std::to_string(i);
+  }
+  text += "}";
+  const auto map = read_text<OrderedMap<std::uint32_t>>(text);
+  ASSERT_TRUE(map) << map.error();
+  ASSERT_EQ(map->size(), keys);
+  for (std::uint32_t i = 0; i < keys; i += 9973) {
+    EXPECT_EQ(map->entries()[i].first, std::to_string(i));
+    EXPECT_EQ(map->entries()[i].second, keys + i);
+    EXPECT_EQ(map->find(std::to_string(i)), &map->entries()[i].second);
+  }
+  EXPECT_EQ(map->find("x"), nullptr);
+  const auto parsed = read_value<OrderedMap<std::uint32_t>>(*parse_arguments(text));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->size(), keys);
+}
+
+// Bounded members: met, read; passed, refused where the reader stands (a sequence or a map
+// before its next element).
+struct Bounded {
+  std::string word;
+  std::optional<std::string> maybe;
+  std::vector<std::uint8_t> list;
+  OrderedMap<std::uint8_t> map;
+};
+
+constexpr auto json_record(Of<Bounded>) {
+  return record("struct Bounded", field("word", &Bounded::word).at_most(3),
+                field("maybe", &Bounded::maybe).at_most(2),
+                field("list", &Bounded::list).at_most(2), field("map", &Bounded::map).at_most(1));
+}
+
+TEST(Record, BoundedMembers) {
+  const struct {
+    const char* text;
+    const char* read_text_answer;  // the text reader's, "ok" when read
+    const char* read_value_answer;
+  } cases[] = {
+      {R"({"word":"abc","maybe":"ab","list":[1,2],"map":{"a":1,"a":2}})", "ok", "ok"},
+      {R"({"maybe":null})", "ok", "ok"},
+      {R"({"word":"abcd"})", "invalid length 4, expected at most 3 bytes at line 1 column 14",
+       "invalid length 4, expected at most 3 bytes"},
+      {R"({"maybe":"abc"})", "invalid length 3, expected at most 2 bytes at line 1 column 14",
+       "invalid length 3, expected at most 2 bytes"},
+      {R"({"list":[1,2,3,4]})", "invalid length, expected at most 2 entries at line 1 column 14",
+       "invalid length, expected at most 2 entries"},
+      {R"({"map":{"a":1,"b":2}})", "invalid length, expected at most 1 entries at line 1 column 19",
+       "invalid length, expected at most 1 entries"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto text = read_text<Bounded>(c.text);
+    EXPECT_EQ(text ? "ok" : text.error(), c.read_text_answer);
+    const auto value = read_value<Bounded>(*parse_arguments(c.text));
+    EXPECT_EQ(value ? "ok" : value.error(), c.read_value_answer);
+  }
 }
 
 TEST(Record, MemberWithItsOwnWriter) {

@@ -124,6 +124,20 @@ TEST(Runner, LongArgumentPassesAsOne) {
             show(failed("printf : Argument list too long (os error 7)")));
 }
 
+// A NUL would hand the child a shorter text than the caller meant: nothing starts.
+TEST(Runner, ArgumentHoldingNulStartsNothing) {
+  const auto marker = std::filesystem::temp_directory_path() /
+                      ("lumivane-runner-nul-" + std::to_string(::getpid()));
+  const std::string touch = "touch " + marker.string();
+  EXPECT_EQ(show(run_program("sh", {"-c", touch + std::string("\0", 1) + "; rm -rf /x"})),
+            show(failed("sh : Invalid argument (os error 22)")));
+  EXPECT_EQ(show(run_program(std::string("sh\0", 3), {"-c", touch})),
+            show(failed(std::string("sh\0", 3) + " : Invalid argument (os error 22)")));
+  EXPECT_EQ(spawn_program("sh", {"-c", touch, std::string("a\0b", 3)}).error(), EINVAL);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  std::filesystem::remove(marker);
+}
+
 TEST(Runner, ProgramThatIsNotExecutable) {
   const auto file =
       std::filesystem::temp_directory_path() / ("lumivane-runner-" + std::to_string(::getpid()));
@@ -134,31 +148,38 @@ TEST(Runner, ProgramThatIsNotExecutable) {
   std::filesystem::remove(file);
 }
 
-TEST(Runner, MacToolNamesNeverComeFromThePath) {
-  // Linux has its own killall, id and open; only the stand-ins may answer to these names.
-  for (const char* name : {"killall", "id", "open", "defaults", "osascript"}) {
+TEST(Runner, RoutedNamesComeFromTheRoutingFolderOnly) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("lumivane-routing-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "defaults") << "#!/bin/sh\necho stand-in\n";
+  ::chmod((folder / "defaults").c_str(), 0755);
+  set_program_routing({.folder = folder, .only_there = {"defaults", "killall", "id"}});
+
+  EXPECT_EQ(find_program("defaults").value_or(""), folder / "defaults");
+  EXPECT_EQ(show(run_program("defaults", {})), show(ok("stand-in")));
+  // Linux has its own killall and id; a name kept to the folder never comes from the PATH.
+  for (const char* name : {"killall", "id"}) {
     const auto found = find_program(name);
-    if (found) {
-      EXPECT_EQ(found->parent_path(), mac_tools_folder()) << name;
-    } else {
-      EXPECT_EQ(found.error(), ENOENT) << name;
-    }
+    EXPECT_EQ(found ? 0 : found.error(), ENOENT) << name;
   }
   EXPECT_EQ(find_program("sh").value_or(""), "/usr/bin/sh");
+
+  set_program_routing({});
+  EXPECT_EQ(find_program("id").value_or(""), "/usr/bin/id");
+  std::filesystem::remove_all(folder);
 }
 
-TEST(Osascript, RefusalMarkersBecomeTheAutomationMessage) {
-  EXPECT_EQ(kAutomationRefused.size(), 121u);
-  const std::pair<std::string, std::string> cases[] = {
-      {"117:130: execution error: Not allowed to send Apple events. (-1743)",
-       std::string(kAutomationRefused)},
-      {"Not authorized to send Apple events to System Events.", std::string(kAutomationRefused)},
-      {"« Lumivane » n’est pas autorisé à envoyer des événements", std::string(kAutomationRefused)},
-      {"n'est pas autorisé", "n'est pas autorisé"},  // a plain apostrophe is not the marker
-      {"not authorized (1743)", "not authorized (1743)"},
-      {"osascript a échoué", "osascript a échoué"},
+TEST(Osascript, RefusalMarkersTellTheAutomationRefusalApart) {
+  const std::pair<std::string, bool> cases[] = {
+      {"117:130: execution error: Not allowed to send Apple events. (-1743)", true},
+      {"Not authorized to send Apple events to System Events.", true},
+      {"« Lumivane » n’est pas autorisé à envoyer des événements", true},
+      {"n'est pas autorisé", false},  // a plain apostrophe is not the marker
+      {"not authorized (1743)", false},
+      {"osascript a échoué", false},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(osascript_failure(text), expected) << text;
+  for (const auto& [text, refused] : cases) EXPECT_EQ(automation_refused(text), refused) << text;
 }
 
 TEST(Spawn, ChildHoldsNoDescriptorOfTheParent) {

@@ -229,7 +229,7 @@ TEST_F(DisplayList, TakesAliasesByExactIdentifier) {
 TEST_F(DisplayList, IsEmptyWithoutActiveDisplays) {
   set_displays(Json::array());
   EXPECT_TRUE(list().empty());
-  EXPECT_EQ(displays_json({}), "[]");
+  EXPECT_EQ(json::to_text(std::vector<DisplayInfo>{}), "[]");
 }
 
 }  // namespace

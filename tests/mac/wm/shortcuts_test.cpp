@@ -2,6 +2,8 @@
 #include "src/mac/wm/shortcuts.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "src/store/store.hpp"
@@ -43,7 +45,7 @@ TEST(ShortcutRows, FollowTheSettings) {
   EXPECT_EQ(
       std::get<PlaceZone>(rows[11].action).zone.x + std::get<PlaceZone>(rows[11].action).zone.w,
       1.0);
-  EXPECT_EQ(rows[14].action, ShortcutAction(WindowAction{"maximize"}));
+  EXPECT_EQ(rows[14].action, ShortcutAction(WindowAction{NamedAction::maximize}));
   EXPECT_EQ(rows[17].label, "Envoyer sur l'écran suivant");
   EXPECT_EQ(rows[19].keys, "Ctrl+Alt+M");
   EXPECT_EQ(rows[19].action, ShortcutAction(HideOtherApps{}));
@@ -68,11 +70,11 @@ TEST(HotkeysJson, IsTheInterfacesShape) {
       {"Ctrl+Alt+Shift+M", "Couper / réactiver le micro", "Son", true},
       {"K\"", "«\\»", "Scénarios", false}};
   EXPECT_EQ(
-      hotkeys_json(entries),
+      json::to_text(entries),
       "[{\"keys\":\"Ctrl+Alt+Shift+M\",\"label\":\"Couper / réactiver le micro\","
       "\"group\":\"Son\",\"registered\":true},"
       "{\"keys\":\"K\\\"\",\"label\":\"«\\\\»\",\"group\":\"Scénarios\",\"registered\":false}]");
-  EXPECT_EQ(hotkeys_json({}), "[]");
+  EXPECT_EQ(json::to_text(std::vector<HotkeyEntry>{}), "[]");
 }
 
 class ShortcutTest : public MacTest {
@@ -116,30 +118,38 @@ TEST_F(ShortcutTest, RegistrationListsRefusedRowsAsNotRegistered) {
   EXPECT_EQ(list[21], (HotkeyEntry{"Ctrl+Alt+S", "Scénario « Soirée »", "Scénarios", true}));
   EXPECT_EQ(shortcut_actions_lock().lock()->size(), 20u);
   EXPECT_EQ(fake_app().shortcuts().size(), 20u);
+  EXPECT_EQ(hotkeys_text(), json::to_text(list));
 
   // Registering again starts from nothing: hotkeys off leaves the microphone and a scenario.
   update_settings([](Settings& s) { s.windows.hotkeys = false; });
   register_shortcuts(fake_app());
   EXPECT_EQ(hotkey_list().size(), 3u);
   EXPECT_EQ(fake_app().shortcuts(), (std::vector<std::string>{"Ctrl+Alt+Shift+M", "Ctrl+Alt+S"}));
+  EXPECT_EQ(hotkeys_text(), json::to_text(hotkey_list()));  // the kept answer follows
 }
 
-TEST_F(ShortcutTest, RegistrationFromAnotherThreadRunsOnTheMainThread) {
-  update_settings([](Settings& s) { s.windows.hotkeys = true; });
-  bool done = false;
-  std::thread worker([&] {
-    register_shortcuts(fake_app());
-    done = true;
+// The table is built before the main thread's turn: a registration whose turn comes after a
+// newer one's must not put its older table back.
+TEST_F(ShortcutTest, AnOlderTableNeverReplacesANewerOne) {
+  update_settings([](Settings& s) {
+    s.windows.hotkeys = false;
+    s.scenarios = {scenario("a", "Avant", "Ctrl+Alt+A")};
   });
   std::atomic<bool> finished = false;
-  std::thread watcher([&] {
-    worker.join();
+  std::thread older([&] {
+    register_shortcuts(fake_app());
     finished = true;
   });
+  // Time for the worker to build its table and post its turn; a slower start only makes the
+  // case an easy one (it would then read the newer settings too).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  update_settings([](Settings& s) { s.scenarios = {scenario("b", "Après", "Ctrl+Alt+B")}; });
+  register_shortcuts(fake_app());  // on the main thread: at once, before the worker's turn
   fake_app().serve_until([&] { return finished.load(); });
-  watcher.join();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(hotkey_list().size(), 20u);
+  older.join();
+  EXPECT_EQ(fake_app().shortcuts(), (std::vector<std::string>{"Ctrl+Alt+Shift+M", "Ctrl+Alt+B"}));
+  EXPECT_EQ(hotkey_list().back().keys, "Ctrl+Alt+B");
+  EXPECT_EQ(hotkeys_text(), json::to_text(hotkey_list()));
 }
 
 TEST_F(ShortcutTest, PressRunsTheBoundActionOnTheFocusedWindowThenSendsSettingsChanged) {
@@ -158,10 +168,10 @@ TEST_F(ShortcutTest, PressRunsTheBoundActionOnTheFocusedWindowThenSendsSettingsC
   EXPECT_TRUE(window(1204, 2101) == Json({8, 33, 708, 789})) << window(1204, 2101);
 
   // A refused action and a failing one are dropped; settings-changed follows all the same.
-  handle_shortcut(fake_app(), WindowAction{"topmost"});
+  handle_shortcut(fake_app(), WindowAction{NamedAction::topmost});
   EXPECT_EQ(fake_app().events().size(), 2u);
   change([](auto& doc) { doc["permissions"]["accessibility"] = false; });
-  press(WindowAction{"center"});
+  press(WindowAction{NamedAction::center});
   wait_for_settings_changed(3);
   EXPECT_TRUE(window(1204, 2101) == Json({8, 33, 708, 789}));
   for (const auto& event : fake_app().events()) EXPECT_EQ(event.payload, "null");

@@ -31,16 +31,16 @@ void remember(pid_t pid, std::string name) { remember_frontmost(FrontmostApp{pid
 // First of the file: nothing is remembered while no tracker pass has run in this process.
 TEST_F(MacTest, LastFrontmostBeforeAnyApplicationWasSeen) {
   if (last_frontmost_pid() != 0) GTEST_SKIP() << "an earlier test of this process remembered one";
-  EXPECT_EQ(error_of(snap_to_zone({0, 0, 0.5, 1}, std::nullopt, TargetMode::LastFrontmost)),
+  EXPECT_EQ(error_of(snap_to_zone({0, 0, 0.5, 1}, std::nullopt, TargetMode::last_frontmost)),
             texts::click_first);
-  EXPECT_EQ(error_of(window_action_by_name("center", TargetMode::LastFrontmost)),
+  EXPECT_EQ(error_of(window_action_by_name("center", TargetMode::last_frontmost)),
             texts::click_first);
 }
 
 TEST_F(MacTest, PermissionTextComesFirstInBothModes) {
   remember(safari, "Safari");
   change([](auto& doc) { doc["permissions"]["accessibility"] = false; });
-  for (auto mode : {TargetMode::FocusedApp, TargetMode::LastFrontmost}) {
+  for (auto mode : {TargetMode::focused_app, TargetMode::last_frontmost}) {
     auto window = focused_window(mode);
     ASSERT_FALSE(window);
     EXPECT_EQ(window.error(), texts::permission);
@@ -52,28 +52,28 @@ TEST_F(MacTest, PermissionTextComesFirstInBothModes) {
 }
 
 TEST_F(MacTest, FindsTheWindowOfEachMode) {
-  auto focused = focused_window(TargetMode::FocusedApp);
+  auto focused = focused_window(TargetMode::focused_app);
   ASSERT_TRUE(focused) << focused.error();
   EXPECT_EQ(focused->pid(), safari);
   EXPECT_EQ(focused->window_id(), 2101);
 
   remember(textedit, "TextEdit");  // main window only
-  auto main_window = focused_window(TargetMode::LastFrontmost);
+  auto main_window = focused_window(TargetMode::last_frontmost);
   ASSERT_TRUE(main_window) << main_window.error();
   EXPECT_EQ(main_window->window_id(), 3101);
 
   remember(dock, "Dock");
-  EXPECT_EQ(focused_window(TargetMode::LastFrontmost).error(), texts::no_window);
+  EXPECT_EQ(focused_window(TargetMode::last_frontmost).error(), texts::no_window);
   remember(4242, "Quitted");  // nothing checks that it still runs
-  EXPECT_EQ(focused_window(TargetMode::LastFrontmost).error(), texts::no_window);
+  EXPECT_EQ(focused_window(TargetMode::last_frontmost).error(), texts::no_window);
 
   change([](auto& doc) { doc["frontmost_pid"] = nullptr; });
-  EXPECT_EQ(focused_window(TargetMode::FocusedApp).error(), texts::no_focused_app);
+  EXPECT_EQ(focused_window(TargetMode::focused_app).error(), texts::no_focused_app);
 }
 
 TEST_F(MacTest, InFocusedModeThisProgramsOwnWindowIsATarget) {
   change([](auto& doc) { doc["frontmost_pid"] = ::getpid(); });
-  auto window = focused_window(TargetMode::FocusedApp);
+  auto window = focused_window(TargetMode::focused_app);
   ASSERT_TRUE(window) << window.error();
   EXPECT_EQ(window->window_id(), 5001);
 }
@@ -84,7 +84,7 @@ TEST_F(MacTest, AValueThatComesWithAnErrorIsDroppedAndReleased) {
              {"kind", "error_with_value"},
              {"code", -25204},
              {"times", 1}});
-  auto window = focused_window(TargetMode::FocusedApp);
+  auto window = focused_window(TargetMode::focused_app);
   ASSERT_TRUE(window) << window.error();
   EXPECT_EQ(window->window_id(), 2101);  // through AXMainWindow
 
@@ -93,7 +93,7 @@ TEST_F(MacTest, AValueThatComesWithAnErrorIsDroppedAndReleased) {
              {"kind", "error_with_value"},
              {"code", -25212},
              {"times", 1}});
-  EXPECT_EQ(focused_window(TargetMode::FocusedApp).error(), texts::no_focused_app);
+  EXPECT_EQ(focused_window(TargetMode::focused_app).error(), texts::no_focused_app);
 }
 
 TEST_F(MacTest, AnUnreadableFrameIsWindowNotFound) {
@@ -113,13 +113,13 @@ TEST_F(MacTest, AnUnreadableFrameIsWindowNotFound) {
   for (const auto& fault : faults) {
     ASSERT_TRUE(mac::machine::clear_faults());
     add_fault(fault);
-    auto window = focused_window(TargetMode::FocusedApp);
+    auto window = focused_window(TargetMode::focused_app);
     ASSERT_TRUE(window);
     EXPECT_FALSE(read_window_frame(*window)) << fault.dump();
-    EXPECT_EQ(error_of(snap_to_zone({0, 0, 0.5, 1}, std::nullopt, TargetMode::FocusedApp)),
+    EXPECT_EQ(error_of(snap_to_zone({0, 0, 0.5, 1}, std::nullopt, TargetMode::focused_app)),
               texts::window_not_found)
         << fault.dump();
-    EXPECT_EQ(error_of(window_action_by_name("center", TargetMode::FocusedApp)),
+    EXPECT_EQ(error_of(window_action_by_name("center", TargetMode::focused_app)),
               texts::window_not_found);
   }
   EXPECT_TRUE(window(safari, 2101) == Json({180, 60, 1100, 760}));
@@ -135,7 +135,7 @@ TEST_F(MacTest, WritesPositionSizePositionAndIgnoresARefusal) {
              {"match", {{"attribute", "AXSize"}}},
              {"kind", "refuse_write"},
              {"times", 2}});
-  auto window = focused_window(TargetMode::FocusedApp);
+  auto window = focused_window(TargetMode::focused_app);
   ASSERT_TRUE(window);
   EXPECT_TRUE(set_window_frame(*window, 1, 2, 300, 400));
   const auto faults = state()["faults"];
@@ -154,7 +154,7 @@ TEST_F(MacTest, AWindowGoneBeforeTheFirstWriteIsNotReportedAsPlaced) {
              {"match", {{"attribute", "AXSize"}}},
              {"kind", "refuse_write"},
              {"times", 1}});
-  EXPECT_EQ(error_of(snap_to_zone({0, 0, 0.5, 1}, std::nullopt, TargetMode::FocusedApp)),
+  EXPECT_EQ(error_of(snap_to_zone({0, 0, 0.5, 1}, std::nullopt, TargetMode::focused_app)),
             texts::window_not_found);
   EXPECT_EQ(state()["faults"].size(), 1u);  // no write after the first one
   add_fault({{"call", "ax.set_attribute"},
@@ -162,46 +162,46 @@ TEST_F(MacTest, AWindowGoneBeforeTheFirstWriteIsNotReportedAsPlaced) {
              {"kind", "error"},
              {"code", -25202},
              {"times", 1}});
-  EXPECT_EQ(error_of(window_action_by_name("minimize", TargetMode::FocusedApp)),
+  EXPECT_EQ(error_of(window_action_by_name("minimize", TargetMode::focused_app)),
             texts::window_not_found);
 }
 
 TEST_F(MacTest, AFixedSizeWindowStillMoves) {
   remember(calculator, "Calculette");
-  EXPECT_TRUE(snap_to_zone({0.5, 0, 0.5, 1}, std::nullopt, TargetMode::LastFrontmost));
+  EXPECT_TRUE(snap_to_zone({0.5, 0, 0.5, 1}, std::nullopt, TargetMode::last_frontmost));
   EXPECT_TRUE(window(calculator, 4001) == Json({724, 33, 230, 408}));
 }
 
 TEST_F(MacTest, SnapsIntoTheWorkAreaOfTheWindowsOrTheNamedMonitor) {
   // The built-in display: 1440 × 900 less the 25-point menu bar and the 70-point Dock.
-  EXPECT_TRUE(snap_to_zone({0, 0, 0.5, 1}, std::nullopt, TargetMode::FocusedApp));
+  EXPECT_TRUE(snap_to_zone({0, 0, 0.5, 1}, std::nullopt, TargetMode::focused_app));
   EXPECT_TRUE(window(safari, 2101) == Json({8, 33, 708, 789})) << window(safari, 2101);
   set_gap(0);
-  EXPECT_TRUE(snap_to_zone({0.5, 0, 0.5, 1}, "2", TargetMode::FocusedApp));
+  EXPECT_TRUE(snap_to_zone({0.5, 0, 0.5, 1}, "2", TargetMode::focused_app));
   EXPECT_TRUE(window(safari, 2101) == Json({2720, -515, 1280, 1415})) << window(safari, 2101);
-  EXPECT_EQ(error_of(snap_to_zone({0, 0, 1, 1}, "99", TargetMode::FocusedApp)),
+  EXPECT_EQ(error_of(snap_to_zone({0, 0, 1, 1}, "99", TargetMode::focused_app)),
             texts::screen_not_found);
   // Off every display: the primary one.
   change([](auto& doc) {
     auto& w = mac::machine::find_window(*mac::machine::find_application(doc, safari), 2101)[0];
     w["x"] = -5000;
   });
-  EXPECT_TRUE(snap_to_zone({0, 0, 1, 1}, std::nullopt, TargetMode::FocusedApp));
+  EXPECT_TRUE(snap_to_zone({0, 0, 1, 1}, std::nullopt, TargetMode::focused_app));
   EXPECT_TRUE(window(safari, 2101) == Json({0, 25, 1440, 805})) << window(safari, 2101);
 }
 
 TEST_F(MacTest, NamedActions) {
   remember(safari, "Safari");
-  EXPECT_TRUE(window_action_by_name("center", TargetMode::LastFrontmost));
+  EXPECT_TRUE(window_action_by_name("center", TargetMode::last_frontmost));
   EXPECT_TRUE(window(safari, 2101) == Json({170, 47.5, 1100, 760})) << window(safari, 2101);
-  EXPECT_TRUE(window_action_by_name("maximize", TargetMode::LastFrontmost));
+  EXPECT_TRUE(window_action_by_name("maximize", TargetMode::last_frontmost));
   EXPECT_TRUE(window(safari, 2101) == Json({8, 33, 1424, 789})) << window(safari, 2101);
-  EXPECT_EQ(error_of(window_action_by_name("topmost", TargetMode::LastFrontmost)),
+  EXPECT_EQ(error_of(window_action_by_name("topmost", TargetMode::last_frontmost)),
             texts::topmost_refused);
-  EXPECT_EQ(error_of(window_action_by_name("Center", TargetMode::LastFrontmost)),
+  EXPECT_EQ(error_of(window_action_by_name("Center", TargetMode::last_frontmost)),
             "Action inconnue : Center");
   EXPECT_TRUE(window(safari, 2101) == Json({8, 33, 1424, 789}));
-  EXPECT_TRUE(window_action_by_name("minimize", TargetMode::LastFrontmost));
+  EXPECT_TRUE(window_action_by_name("minimize", TargetMode::last_frontmost));
   const auto doc = state();
   EXPECT_EQ(mac::machine::find_window(*mac::machine::find_application(doc, safari), 2101)
                 ->at("minimized"),
@@ -210,8 +210,8 @@ TEST_F(MacTest, NamedActions) {
 
 TEST_F(MacTest, NextAndPreviousDisplayWrapAround) {
   // (8, 33, 1424, 789) on the built-in display is 0.5 % across and 1 % down, nearly its size.
-  EXPECT_TRUE(window_action_by_name("maximize", TargetMode::FocusedApp));
-  EXPECT_TRUE(window_action_by_name("next_monitor", TargetMode::FocusedApp));
+  EXPECT_TRUE(window_action_by_name("maximize", TargetMode::focused_app));
+  EXPECT_TRUE(window_action_by_name("next_monitor", TargetMode::focused_app));
   const double x = 8.0 / 1440 * 2560 + 1440, y = 8.0 / 805 * 1415 - 515;
   const double w = 1424.0 / 1440 * 2560, h = 789.0 / 805 * 1415;
   auto on_external = window(safari, 2101);
@@ -219,15 +219,15 @@ TEST_F(MacTest, NextAndPreviousDisplayWrapAround) {
   EXPECT_DOUBLE_EQ(on_external[1].get<double>(), y);
   EXPECT_DOUBLE_EQ(on_external[2].get<double>(), w);
   EXPECT_DOUBLE_EQ(on_external[3].get<double>(), h);
-  EXPECT_TRUE(window_action_by_name("next_monitor", TargetMode::FocusedApp));  // wraps to 1
+  EXPECT_TRUE(window_action_by_name("next_monitor", TargetMode::focused_app));  // wraps to 1
   auto back = window(safari, 2101);
   EXPECT_NEAR(back[0].get<double>(), 8, 1e-9);
   EXPECT_NEAR(back[2].get<double>(), 1424, 1e-9);
-  EXPECT_TRUE(window_action_by_name("prev_monitor", TargetMode::FocusedApp));  // wraps to 2
+  EXPECT_TRUE(window_action_by_name("prev_monitor", TargetMode::focused_app));  // wraps to 2
   EXPECT_NEAR(window(safari, 2101)[0].get<double>(), x, 1e-9);
 
   change([](auto& doc) { doc["displays"].erase(1); });
-  EXPECT_EQ(error_of(window_action_by_name("prev_monitor", TargetMode::FocusedApp)),
+  EXPECT_EQ(error_of(window_action_by_name("prev_monitor", TargetMode::focused_app)),
             texts::single_screen);
 }
 

@@ -1,4 +1,5 @@
-// The table of window actions: the glyphs the menu shows, derived from each row's keys.
+// The table of window actions: the glyphs the menu shows, derived from each row's keys, and the
+// named actions read from their names.
 #include "src/mac/wm/window_actions.hpp"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,25 @@ TEST(WindowActionRows, KeysGiveTheMenusGlyphsForEveryRow) {
     if (!rows[i].menu_glyphs) {
       EXPECT_EQ(rows[i].menu_spaces, 0u);
     }
+  }
+}
+
+TEST(NamedActions, NamesReadBackExactly) {
+  using enum NamedAction;
+  for (const NamedAction action :
+       {center, maximize, minimize, topmost, next_monitor, prev_monitor}) {
+    SCOPED_TRACE(std::string(action_name(action)));
+    EXPECT_EQ(parse_action_name(action_name(action)), action);
+  }
+  EXPECT_EQ(action_name(next_monitor), "next_monitor");
+  // Each action row's id is its action's name, which the menu's "a:" ids carry.
+  for (const auto& row : window_action_rows()) {
+    if (const auto* named = std::get_if<WindowAction>(&row.operation)) {
+      EXPECT_EQ(action_name(named->action), row.id);
+    }
+  }
+  for (const char* other : {"Center", "center ", "", "left_half", "hide_others"}) {
+    EXPECT_EQ(parse_action_name(other), std::nullopt) << other;
   }
 }
 

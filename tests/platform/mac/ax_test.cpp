@@ -9,7 +9,7 @@ namespace {
 
 using machine::Document;
 
-constexpr pid_t kSafari = 1204, kTextEdit = 1311, kCalculator = 1402, kFinder = 412;
+constexpr pid_t safari_pid = 1204, text_edit_pid = 1311, calculator_pid = 1402, finder_pid = 412;
 
 // Every case must release every element and value it obtained.
 class Accessibility : public testing::TempHome {
@@ -44,7 +44,7 @@ TEST_F(Accessibility, FindsTheFocusedApplicationsWindowAndItsFrame) {
   ASSERT_EQ(app.error, ax::Error::success);
   auto app_element = ax::value_element(*app.value);
   ASSERT_TRUE(app_element);
-  EXPECT_EQ(app_element->pid(), kSafari);
+  EXPECT_EQ(app_element->pid(), safari_pid);
 
   auto window = ax::copy_attribute(*app_element, "AXFocusedWindow");
   ASSERT_EQ(window.error, ax::Error::success);
@@ -61,9 +61,9 @@ TEST_F(Accessibility, FindsTheFocusedApplicationsWindowAndItsFrame) {
 
 TEST_F(Accessibility, AnswersNoValueWhereAMacDoes) {
   // A main window but no focused one.
-  EXPECT_EQ(ax::copy_attribute(ax::create_application(kTextEdit), "AXFocusedWindow").error,
+  EXPECT_EQ(ax::copy_attribute(ax::create_application(text_edit_pid), "AXFocusedWindow").error,
             ax::Error::no_value);
-  EXPECT_EQ(window_of(kTextEdit, "AXMainWindow").window_id(), 3101);
+  EXPECT_EQ(window_of(text_edit_pid, "AXMainWindow").window_id(), 3101);
 
   // No application in front; a process that does not run; an unsupported attribute.
   change([](Document& doc) { doc["frontmost_pid"] = nullptr; });
@@ -75,12 +75,12 @@ TEST_F(Accessibility, AnswersNoValueWhereAMacDoes) {
             ax::Error::attribute_unsupported);
 
   // A window closed meanwhile is an invalid element; a minimised one is neither main nor focused.
-  ax::Element finder = window_of(kFinder, "AXFocusedWindow");
+  ax::Element finder = window_of(finder_pid, "AXFocusedWindow");
   ASSERT_EQ(ax::set_attribute(finder, "AXMinimized", ax::create_boolean(true)), ax::Error::success);
-  EXPECT_EQ(ax::copy_attribute(ax::create_application(kFinder), "AXMainWindow").error,
+  EXPECT_EQ(ax::copy_attribute(ax::create_application(finder_pid), "AXMainWindow").error,
             ax::Error::no_value);
   change([](Document& doc) {
-    (*machine::find_application(doc, kFinder))["windows"] = Document::array();
+    (*machine::find_application(doc, finder_pid))["windows"] = Document::array();
   });
   EXPECT_EQ(ax::copy_attribute(finder, "AXPosition").error, ax::Error::invalid_element);
   EXPECT_EQ(ax::set_attribute(finder, "AXPosition", ax::create_point({0, 0})),
@@ -88,24 +88,24 @@ TEST_F(Accessibility, AnswersNoValueWhereAMacDoes) {
 }
 
 TEST_F(Accessibility, WritesMoveResizeAndMinimiseWithinTheWindowsLimits) {
-  ax::Element safari = window_of(kSafari, "AXFocusedWindow");
+  ax::Element safari = window_of(safari_pid, "AXFocusedWindow");
   EXPECT_EQ(ax::set_attribute(safari, "AXPosition", ax::create_point({8, 33})), ax::Error::success);
   EXPECT_EQ(ax::set_attribute(safari, "AXSize", ax::create_size({708, 859})), ax::Error::success);
-  Document w = window_state(kSafari, 2101);
+  Document w = window_state(safari_pid, 2101);
   EXPECT_EQ(w["x"], 8);
   EXPECT_EQ(w["h"], 859);
 
   // A minimum size raises the write; a fixed-size window refuses it; a listed refusal refuses.
-  ax::Element finder = window_of(kFinder, "AXFocusedWindow");
+  ax::Element finder = window_of(finder_pid, "AXFocusedWindow");
   EXPECT_EQ(ax::set_attribute(finder, "AXSize", ax::create_size({100, 50})), ax::Error::success);
-  EXPECT_EQ(window_state(kFinder, 4121)["w"], 320);
-  ax::Element calculator = window_of(kCalculator, "AXFocusedWindow");
+  EXPECT_EQ(window_state(finder_pid, 4121)["w"], 320);
+  ax::Element calculator = window_of(calculator_pid, "AXFocusedWindow");
   EXPECT_EQ(ax::set_attribute(calculator, "AXSize", ax::create_size({500, 500})),
             ax::Error::attribute_unsupported);
   EXPECT_EQ(ax::set_attribute(calculator, "AXPosition", ax::create_point({10, 40})),
             ax::Error::success);
   change([](Document& doc) {
-    machine::find_window(*machine::find_application(doc, kSafari), 2101)
+    machine::find_window(*machine::find_application(doc, safari_pid), 2101)
         ->at("refuse")
         .push_back("AXPosition");
   });
@@ -115,10 +115,10 @@ TEST_F(Accessibility, WritesMoveResizeAndMinimiseWithinTheWindowsLimits) {
   // A value of the wrong type is an illegal argument and changes nothing.
   EXPECT_EQ(ax::set_attribute(safari, "AXSize", ax::create_point({1, 1})),
             ax::Error::illegal_argument);
-  EXPECT_EQ(window_state(kSafari, 2101)["w"], 708);
+  EXPECT_EQ(window_state(safari_pid, 2101)["w"], 708);
 
   EXPECT_EQ(ax::set_attribute(safari, "AXMinimized", ax::create_boolean(true)), ax::Error::success);
-  EXPECT_TRUE(window_state(kSafari, 2101)["minimized"].get<bool>());
+  EXPECT_TRUE(window_state(safari_pid, 2101)["minimized"].get<bool>());
 }
 
 TEST_F(Accessibility, TrustGatesEveryCallAndThePromptShowsOnlyWhenUntrusted) {
@@ -137,7 +137,7 @@ TEST_F(Accessibility, TrustGatesEveryCallAndThePromptShowsOnlyWhenUntrusted) {
 }
 
 TEST_F(Accessibility, InjectedFaultsShapeTheAnswer) {
-  ax::Element safari = window_of(kSafari, "AXFocusedWindow");
+  ax::Element safari = window_of(safari_pid, "AXFocusedWindow");
   ASSERT_TRUE(machine::add_fault({{"call", "ax.copy_attribute"},
                                   {"match", {{"attribute", "AXPosition"}}},
                                   {"kind", "error_with_value"},
@@ -161,7 +161,7 @@ TEST_F(Accessibility, InjectedFaultsShapeTheAnswer) {
       machine::add_fault({{"call", "ax.set_attribute"}, {"kind", "refuse_write"}, {"times", 1}}));
   EXPECT_EQ(ax::set_attribute(safari, "AXPosition", ax::create_point({0, 0})),
             ax::Error::cannot_complete);
-  EXPECT_EQ(window_state(kSafari, 2101)["x"], 180);
+  EXPECT_EQ(window_state(safari_pid, 2101)["x"], 180);
 }
 
 }  // namespace

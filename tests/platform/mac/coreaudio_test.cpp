@@ -10,7 +10,7 @@ namespace {
 namespace ca = coreaudio;
 using machine::Document;
 
-constexpr ca::ObjectId kMic = 38, kSpeakers = 46, kAirPods = 64, kDell = 71, kYeti = 80;
+constexpr ca::ObjectId mic_id = 38, speakers_id = 46, air_pods_id = 64, dell_id = 71, yeti_id = 80;
 
 ca::PropertyAddress address(std::uint32_t selector, std::uint32_t scope = ca::scope::global,
                             std::uint32_t element = ca::element_main) {
@@ -35,11 +35,11 @@ TEST_F(CoreAudio, SystemObjectListsDevicesAndDefaults) {
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, 5u * 4);
   EXPECT_EQ(*ca::get_object_ids(ca::system_object, address(ca::selector::devices)),
-            (std::vector<ca::ObjectId>{kMic, kSpeakers, kAirPods, kDell, kYeti}));
-  EXPECT_EQ(*ca::get_u32(ca::system_object, address(ca::selector::default_output)), kSpeakers);
-  EXPECT_EQ(*ca::get_u32(ca::system_object, address(ca::selector::default_input)), kMic);
+            (std::vector<ca::ObjectId>{mic_id, speakers_id, air_pods_id, dell_id, yeti_id}));
+  EXPECT_EQ(*ca::get_u32(ca::system_object, address(ca::selector::default_output)), speakers_id);
+  EXPECT_EQ(*ca::get_u32(ca::system_object, address(ca::selector::default_input)), mic_id);
 
-  auto name = ca::get_object(kAirPods, address(ca::selector::name));
+  auto name = ca::get_object(air_pods_id, address(ca::selector::name));
   ASSERT_TRUE(name && *name);
   EXPECT_EQ((*name)->text(), "AirPods Pro de Camille");
   EXPECT_EQ(ca::get_object(999, address(ca::selector::name)).error(), ca::status::bad_object);
@@ -53,13 +53,13 @@ TEST_F(CoreAudio, DevicesHaveTheStreamsVolumesAndMutesOfTheirKind) {
     bool main_volume, channel_volume, mute;
   };
   const Row rows[] = {
-      {kSpeakers, ca::scope::output, 4, true, false, true},
-      {kSpeakers, ca::scope::input, 0, false, false, false},
-      {kMic, ca::scope::input, 4, true, false, true},
-      {kAirPods, ca::scope::output, 4, true, false, true},
-      {kAirPods, ca::scope::input, 4, true, false, true},
-      {kDell, ca::scope::output, 4, false, true, false},  // per channel, no mute
-      {kYeti, ca::scope::input, 4, true, false, false},   // no mute
+      {speakers_id, ca::scope::output, 4, true, false, true},
+      {speakers_id, ca::scope::input, 0, false, false, false},
+      {mic_id, ca::scope::input, 4, true, false, true},
+      {air_pods_id, ca::scope::output, 4, true, false, true},
+      {air_pods_id, ca::scope::input, 4, true, false, true},
+      {dell_id, ca::scope::output, 4, false, true, false},  // per channel, no mute
+      {yeti_id, ca::scope::input, 4, true, false, false},   // no mute
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << "device " << r.device << " scope " << r.scope);
@@ -71,46 +71,48 @@ TEST_F(CoreAudio, DevicesHaveTheStreamsVolumesAndMutesOfTheirKind) {
               r.channel_volume);
     EXPECT_EQ(ca::has_property(r.device, address(ca::selector::mute, r.scope)), r.mute);
   }
-  EXPECT_FLOAT_EQ(*ca::get_f32(kDell, address(ca::selector::volume_scalar, ca::scope::output, 2)),
+  EXPECT_FLOAT_EQ(*ca::get_f32(dell_id, address(ca::selector::volume_scalar, ca::scope::output, 2)),
                   0.7f);
-  EXPECT_EQ(ca::get_f32(kDell, address(ca::selector::volume_scalar, ca::scope::output, 0)).error(),
-            ca::status::unknown_property);
-  EXPECT_EQ(ca::get_u32(kSpeakers, address(ca::selector::volume_scalar, ca::scope::output)).error(),
-            ca::status::bad_property_size);
+  EXPECT_EQ(
+      ca::get_f32(dell_id, address(ca::selector::volume_scalar, ca::scope::output, 0)).error(),
+      ca::status::unknown_property);
+  EXPECT_EQ(
+      ca::get_u32(speakers_id, address(ca::selector::volume_scalar, ca::scope::output)).error(),
+      ca::status::bad_property_size);
 }
 
 TEST_F(CoreAudio, WritesClampCheckSettabilityAndDefaultsNeedStreams) {
   const auto volume = address(ca::selector::volume_scalar, ca::scope::output);
-  EXPECT_EQ(ca::set_f32(kSpeakers, volume, 1.5f), ca::status::ok);
-  EXPECT_FLOAT_EQ(*ca::get_f32(kSpeakers, volume), 1.0f);
-  EXPECT_EQ(ca::set_f32(kSpeakers, volume, -0.2f), ca::status::ok);
-  EXPECT_FLOAT_EQ(*ca::get_f32(kSpeakers, volume), 0.0f);
-  EXPECT_EQ(ca::set_u32(kMic, address(ca::selector::mute, ca::scope::input), 7), ca::status::ok);
-  EXPECT_EQ(*ca::get_u32(kMic, address(ca::selector::mute, ca::scope::input)), 1u);
+  EXPECT_EQ(ca::set_f32(speakers_id, volume, 1.5f), ca::status::ok);
+  EXPECT_FLOAT_EQ(*ca::get_f32(speakers_id, volume), 1.0f);
+  EXPECT_EQ(ca::set_f32(speakers_id, volume, -0.2f), ca::status::ok);
+  EXPECT_FLOAT_EQ(*ca::get_f32(speakers_id, volume), 0.0f);
+  EXPECT_EQ(ca::set_u32(mic_id, address(ca::selector::mute, ca::scope::input), 7), ca::status::ok);
+  EXPECT_EQ(*ca::get_u32(mic_id, address(ca::selector::mute, ca::scope::input)), 1u);
 
   change([](Document& doc) { doc["audio"]["devices"][1]["output"]["fixed"] = {"volume/0"}; });
-  EXPECT_FALSE(*ca::is_property_settable(kSpeakers, volume));
-  EXPECT_EQ(ca::set_f32(kSpeakers, volume, 0.5f), ca::status::illegal_operation);
+  EXPECT_FALSE(*ca::is_property_settable(speakers_id, volume));
+  EXPECT_EQ(ca::set_f32(speakers_id, volume, 0.5f), ca::status::illegal_operation);
   EXPECT_FALSE(*ca::is_property_settable(ca::system_object, address(ca::selector::devices)));
 
   const auto output = address(ca::selector::default_output);
   const auto input = address(ca::selector::default_input);
-  EXPECT_EQ(ca::set_u32(ca::system_object, output, kYeti), ca::status::bad_device);  // input only
+  EXPECT_EQ(ca::set_u32(ca::system_object, output, yeti_id), ca::status::bad_device);  // input only
   EXPECT_EQ(ca::set_u32(ca::system_object, output, 4242), ca::status::bad_device);
-  EXPECT_EQ(ca::set_u32(ca::system_object, output, kAirPods), ca::status::ok);
-  EXPECT_EQ(ca::set_u32(ca::system_object, input, kYeti), ca::status::ok);
-  EXPECT_EQ(*ca::get_u32(ca::system_object, output), kAirPods);
-  EXPECT_EQ(*ca::get_u32(ca::system_object, input), kYeti);
+  EXPECT_EQ(ca::set_u32(ca::system_object, output, air_pods_id), ca::status::ok);
+  EXPECT_EQ(ca::set_u32(ca::system_object, input, yeti_id), ca::status::ok);
+  EXPECT_EQ(*ca::get_u32(ca::system_object, output), air_pods_id);
+  EXPECT_EQ(*ca::get_u32(ca::system_object, input), yeti_id);
 }
 
 TEST_F(CoreAudio, InjectedFaultsShapeTheAnswer) {
   const auto name = address(ca::selector::name);
   const auto mute = address(ca::selector::mute, ca::scope::output);
   ASSERT_TRUE(machine::add_fault({{"call", "coreaudio.get"},
-                                  {"match", {{"object", kSpeakers}, {"selector", "lnam"}}},
+                                  {"match", {{"object", speakers_id}, {"selector", "lnam"}}},
                                   {"kind", "wrong_type"},
                                   {"times", 1}}));
-  auto wrong = ca::get_object(kSpeakers, name);
+  auto wrong = ca::get_object(speakers_id, name);
   ASSERT_TRUE(wrong && *wrong);
   EXPECT_FALSE((*wrong)->text());
 
@@ -118,7 +120,7 @@ TEST_F(CoreAudio, InjectedFaultsShapeTheAnswer) {
                                   {"match", {{"selector", "lnam"}}},
                                   {"kind", "missing_name"},
                                   {"times", 1}}));
-  auto missing = ca::get_object(kSpeakers, name);
+  auto missing = ca::get_object(speakers_id, name);
   ASSERT_TRUE(missing);
   EXPECT_FALSE(*missing);
 
@@ -127,12 +129,12 @@ TEST_F(CoreAudio, InjectedFaultsShapeTheAnswer) {
                                   {"kind", "refuse_write"},
                                   {"code", "nope"},
                                   {"times", 1}}));
-  EXPECT_EQ(ca::set_u32(kSpeakers, mute, 1), ca::status::illegal_operation);
-  EXPECT_EQ(*ca::get_u32(kSpeakers, mute), 0u);
-  EXPECT_EQ(ca::set_u32(kSpeakers, mute, 1), ca::status::ok);
+  EXPECT_EQ(ca::set_u32(speakers_id, mute, 1), ca::status::illegal_operation);
+  EXPECT_EQ(*ca::get_u32(speakers_id, mute), 0u);
+  EXPECT_EQ(ca::set_u32(speakers_id, mute, 1), ca::status::ok);
 
   ASSERT_TRUE(machine::add_fault({{"call", "coreaudio.has"}, {"kind", "error"}, {"times", 1}}));
-  EXPECT_FALSE(ca::has_property(kSpeakers, mute));
+  EXPECT_FALSE(ca::has_property(speakers_id, mute));
 }
 
 }  // namespace

@@ -43,27 +43,28 @@ void increment(const char* key, int times) {
 }
 
 TEST_F(Machine, ConcurrentChangesFromProcessesAndThreadsAreNeverLost) {
-  constexpr int kChildren = 3, kThreads = 3, kEach = 40;
+  constexpr int child_count = 3, thread_count = 3, calls_each = 40;
   std::vector<pid_t> children;
-  for (int c = 0; c < kChildren; ++c) {
+  for (int c = 0; c < child_count; ++c) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      increment("counter", kEach);
+      increment("counter", calls_each);
       ::_exit(0);
     }
     children.push_back(pid);
   }
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) threads.emplace_back(increment, "counter", kEach);
+  for (int t = 0; t < thread_count; ++t) threads.emplace_back(increment, "counter", calls_each);
   for (auto& thread : threads) thread.join();
   for (pid_t pid : children) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  EXPECT_EQ(state()["tools"]["counter"], (kChildren + kThreads) * kEach);
-  EXPECT_EQ(changes_counted(), (kChildren + kThreads) * kEach + 1);  // and the seed's write
+  EXPECT_EQ(state()["tools"]["counter"], (child_count + thread_count) * calls_each);
+  EXPECT_EQ(changes_counted(),
+            (child_count + thread_count) * calls_each + 1);  // and the seed's write
 }
 
 // A read trusts its cached parse while the lock's counter and the file look unchanged, and

@@ -11,6 +11,7 @@
 
 #include "foundation/process/runner.hpp"
 #include "foundation/process/spawn.hpp"
+#include "platform/mac/attach.hpp"
 #include "platform/mac/machine.hpp"
 #include "tests/common/temp_home.hpp"
 
@@ -24,6 +25,13 @@ inline std::string show(const Result& result) {
 }
 inline std::string ok(std::string text) { return show(Result(std::move(text))); }
 inline std::string failed(std::string text) { return show(std::unexpected(std::move(text))); }
+
+// osascript's answer, with a refused Automation permission told apart.
+inline std::string show(const std::expected<std::string, ScriptFailure>& result) {
+  if (result) return show(Result(*result));
+  return result.error().automation_refused ? "refused: " + result.error().text
+                                           : show(std::unexpected(result.error().text));
+}
 
 // The AppleScript string the program builds for a path: backslashes doubled, then quotes
 // escaped, between quotes.
@@ -51,7 +59,7 @@ class ToolsTest : public ::testing::Test {
 
   static Result emulated_mac(const std::vector<std::string>& args) {
     static const auto program =
-        std::filesystem::canonical(mac_tools_folder()).parent_path() / "emulated-mac";
+        std::filesystem::canonical(mac::tools_folder()).parent_path() / "emulated-mac";
     return run_program(program.string(), args);
   }
 

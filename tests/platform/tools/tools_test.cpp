@@ -13,6 +13,16 @@ namespace {
 
 using Document = mac::machine::Document;
 
+TEST_F(ToolsTest, MacToolNamesComeFromTheStandInsOnly) {
+  // Linux has its own killall, id and open; only the stand-ins may answer to these names.
+  for (const char* name : {"killall", "id", "open", "defaults", "osascript", "caffeinate"}) {
+    const auto found = find_program(name);
+    ASSERT_TRUE(found) << name;
+    EXPECT_EQ(found->parent_path(), mac::tools_folder()) << name;
+  }
+  EXPECT_EQ(find_program("sh").value_or(""), "/usr/bin/sh");
+}
+
 // ---- defaults ---------------------------------------------------------------------------
 
 TEST_F(ToolsTest, DefaultsWritesAndReadsEachTypeAsTheRealToolPrintsIt) {
@@ -156,8 +166,9 @@ TEST_F(ToolsTest, OsascriptRefusesAnyOtherScriptAsASyntaxError) {
   for (const std::string& script : scripts) {
     const auto result = run_osascript(script);
     ASSERT_FALSE(result) << script;
-    EXPECT_NE(result.error().find("syntax error: "), std::string::npos) << result.error();
-    EXPECT_NE(result.error().find("(-27"), std::string::npos) << result.error();
+    const std::string& text = result.error().text;
+    EXPECT_NE(text.find("syntax error: "), std::string::npos) << text;
+    EXPECT_NE(text.find("(-27"), std::string::npos) << text;
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/pwned"));
   EXPECT_EQ(state()["preferences"], before["preferences"]);
@@ -172,13 +183,13 @@ TEST_F(ToolsTest, OsascriptAnswersTheAutomationRefusal) {
   const auto refused = run_program("osascript", {"-e", dark});
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("(-1743)"), std::string::npos);
-  EXPECT_EQ(show(run_osascript(dark)), failed(std::string(kAutomationRefused)));
+  EXPECT_EQ(show(run_osascript(dark)), "refused: " + refused.error());
   EXPECT_TRUE(run_osascript("tell application \"Finder\" to empty trash"));  // Finder still may
   EXPECT_EQ(state()["preferences"], before);
 
   ASSERT_TRUE(emulated_mac({"grant", "automation", "System Events"}));
   ASSERT_TRUE(emulated_mac({"fail", "osascript", "--automation-refused", "--times", "1"}));
-  EXPECT_EQ(show(run_osascript(dark)), failed(std::string(kAutomationRefused)));
+  EXPECT_TRUE(show(run_osascript(dark)).starts_with("refused: "));
   EXPECT_EQ(show(run_osascript(dark)), ok(""));
 }
 

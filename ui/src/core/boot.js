@@ -1,7 +1,7 @@
 // Start-up of the main window: load what the frame needs, then let the native side show it.
 import { watch } from 'vue';
 import { currentWindow, listen } from '@/bridge/bridge.js';
-import { callCommand, errorText } from './commands.js';
+import { callCommand, callOr, errorText } from './commands.js';
 import { isPage } from './pages.js';
 import { reloadSettings } from './settings.js';
 import { appStore } from './store.js';
@@ -35,11 +35,7 @@ export async function bootApp() {
   applyTheme(settings?.general?.theme);
   syncOsTheme();
   watchFocus();
-  try {
-    appStore.system = await callCommand('system_info');
-  } catch {
-    appStore.system = null;
-  }
+  appStore.system = await callOr('system_info', null);
   appStore.ready = true;
 }
 

@@ -16,6 +16,15 @@ export async function callList(name, args = {}) {
   }
 }
 
+/** Runs a command and answers its answer, or the fallback when it failed. */
+export async function callOr(name, fallback, args = {}) {
+  try {
+    return await invoke(name, args);
+  } catch {
+    return fallback;
+  }
+}
+
 export function errorText(failure) {
   if (typeof failure === 'string') return failure;
   if (failure !== null && typeof failure === 'object' && failure.message != null) {

@@ -1,6 +1,6 @@
 // What components and pages use of the interface's core.
 export { appStore, updateStore, isMac } from './store.js';
-export { callCommand, callList, errorText, runToast, newId } from './commands.js';
+export { callCommand, callList, callOr, errorText, runToast, newId } from './commands.js';
 export { pushToast } from './toasts.js';
 export { mutateSettings, reloadSettings, setTheme, setTextSize } from './settings.js';
 export { themeState, applyTheme, setOsLight, syncOsTheme, applyTextSize } from './theme.js';

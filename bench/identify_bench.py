@@ -2,7 +2,8 @@
 identify_displays answer to each card's window becoming visible and to its number showing on
 screen (pixels read from the X server until the number's gradient appears over the card's dark
 background), whether the first visible frame already showed it, and the memory (PSS) and web
-processes of the tree before the calls, while the cards are up, and after they closed.
+processes of the tree before the calls, while the cards are up (and how fast it grows over
+the second half of the calls), and after they closed.
 
 Environment: LUMIVANE_BENCH_IDENTIFY_CALLS (default 10)."""
 
@@ -49,6 +50,15 @@ def watch_cards(h, screen, pid, before, deadline):
     return cards
 
 
+def slope(values):
+    """Least-squares growth per step."""
+    if len(values) < 2:
+        return 0.0
+    mean_x, mean_y = (len(values) - 1) / 2, statistics.fmean(values)
+    return (sum((x - mean_x) * (y - mean_y) for x, y in enumerate(values)) /
+            sum((x - mean_x) ** 2 for x in range(len(values))))
+
+
 def main():
     build = os.environ.get("LUMIVANE_BUILD") or os.path.join(root, "build-release-driven")
     h = Harness(build, os.path.join(build, "bench-artifacts"))
@@ -76,7 +86,7 @@ def main():
                 visible.append(card["visible"])
                 number.append(card.get("number", float("inf")))
                 first_frames.append(card["first_frame"])
-            print(f"call {call}: " + "; ".join(
+            print(f"call {call}: PSS {during[-1]:.1f} MiB, {web_during[-1]} web; " + "; ".join(
                 f"visible {c['visible'] * 1000:.0f} ms, number "
                 f"{c.get('number', float('inf')) * 1000:.0f} ms, first frame "
                 f"{'number' if c['first_frame'] else 'empty'}" for c in cards.values()),
@@ -99,6 +109,9 @@ def main():
     print(f"| PSS of the tree before the calls | {figures['pss_before']:.1f} MiB |")
     print(f"| PSS of the tree while the cards are up | {statistics.median(during):.1f} MiB |")
     print(f"| PSS of the tree after the calls | {figures['pss_after']:.1f} MiB |")
+    half = during[len(during) // 2:]
+    print(f"| PSS growth per call while the cards are up, over the last {len(half)} calls | "
+          f"{slope(half) * 1024:.0f} KiB |")
     print(f"| web processes before / with the cards / after | {figures['web_before']} / "
           f"{statistics.median(web_during):.0f} / {figures['web_after']} |")
 

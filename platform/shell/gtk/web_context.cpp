@@ -78,6 +78,9 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+// What the shared web process may use, in MiB; its pressure thresholds are shares of it.
+constexpr guint memory_limit_mib = 200;
+
 }  // namespace
 
 WebKitWebContext* GtkApp::context_for(const WindowConfig& config) {
@@ -90,7 +93,20 @@ WebKitWebContext* GtkApp::context_for(const WindowConfig& config) {
     data = adopt(webkit_website_data_manager_new("base-data-directory", folder.c_str(),
                                                  "base-cache-directory", folder.c_str(), nullptr));
   }
-  context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  // Every card leaves garbage in the web process the views share (about 1 MiB a call), which
+  // WebKit's default limits (shares of the machine's memory) let pile up by hundreds of MiB.
+  // Under these the process drops its caches and collects once it passes some 70 MiB, so it
+  // stays within a few tens of MiB of where it started however many cards come (see
+  // bench/identify.sh).
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, memory_limit_mib);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.45);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 1.0);
+  context_ = adopt(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                      "memory-pressure-settings", pressure, nullptr)));
+  webkit_memory_pressure_settings_free(pressure);
   data.reset();
   WebKitWebContext* context = context_.get();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

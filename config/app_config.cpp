@@ -74,6 +74,8 @@ bool window_has_grant(Grant grant, std::string_view label) {
     case Grant::main:
       labels = main_labels;
       break;
+    case Grant::any:
+      return true;
   }
   for (std::string_view pattern : labels) {
     if (pattern_matches(pattern, label)) return true;

@@ -47,6 +47,7 @@ bool pattern_matches(std::string_view pattern, std::string_view text);
 enum class Grant {
   common,  // read-only queries and events: nothing that moves, hides, shows or closes a window
   main,    // window control, the native dialogs and the opener
+  any,     // every window of the application's pages: what concerns the calling window alone
 };
 
 // Whether the window with this label holds the grant.

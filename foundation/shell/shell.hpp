@@ -43,6 +43,9 @@ struct WindowConfig {
   std::optional<Position> position;  // top-left corner; ignored when centered
   bool centered = false;
   bool visible = true;
+  // With visible: kept hidden until the page says it has painted (the shell's window.painted
+  // operation), so it never shows empty; shown anyway after a short limit.
+  bool shown_when_painted = false;
   bool decorations = true;
   bool resizable = true;
   bool always_on_top = false;

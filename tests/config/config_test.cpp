@@ -31,12 +31,19 @@ TEST(Config, GrantsCoverTheirWindowLabels) {
     bool held;
   };
   const Case cases[] = {
-      {Grant::common, "main", true},     {Grant::common, "snap-", true},
-      {Grant::common, "start-x", true},  {Grant::common, "tray-9", true},
-      {Grant::common, "ident-1", false}, {Grant::common, "snap", false},
-      {Grant::common, "mainx", false},   {Grant::main, "main", true},
-      {Grant::main, "tray-2", false},    {Grant::main, "snap-1", false},
+      {Grant::common, "main", true},
+      {Grant::common, "snap-", true},
+      {Grant::common, "start-x", true},
+      {Grant::common, "tray-9", true},
+      {Grant::common, "ident-1", false},
+      {Grant::common, "snap", false},
+      {Grant::common, "mainx", false},
+      {Grant::main, "main", true},
+      {Grant::main, "tray-2", false},
+      {Grant::main, "snap-1", false},
       {Grant::main, "ident-1", false},
+      {Grant::any, "ident-1", true},
+      {Grant::any, "", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(window_has_grant(c.grant, c.label), c.held)

@@ -208,6 +208,16 @@ describe('events', () => {
     }
   });
 
+  it('a view change drops the native tooltip, even when the window refuses', async () => {
+    core.appStore.view = 'system';
+    await settle();
+    expect(core.fake.window.dropTooltip).toHaveBeenCalledTimes(1);
+    core.fake.window.dropTooltip.mockRejectedValueOnce('refused');
+    core.appStore.view = 'audio';
+    await settle();
+    expect(core.fake.window.dropTooltip).toHaveBeenCalledTimes(2);
+  });
+
   it('"update-available" replaces the update and leaves the dismissal as it is', async () => {
     core.updateStore.updateDismissed = true;
     const update = { current: '1.3.1', version: '1.5.0', notes: '', date: '', pageUrl: '' };

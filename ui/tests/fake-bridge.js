@@ -27,6 +27,8 @@ export const fake = {
       minimize: vi.fn(async () => {}),
       toggleMaximize: vi.fn(async () => {}),
       close: vi.fn(async () => {}),
+      painted: vi.fn(async () => {}),
+      dropTooltip: vi.fn(async () => {}),
       onFocusChanged: async (handler) => {
         fake.calls.push('focus');
         if (fake.focusGate) await fake.focusGate;

@@ -1,10 +1,11 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount } from '@vue/test-utils';
 import { fresh } from './fresh.js';
 
 let Overlay;
+let core;
 beforeEach(async () => {
-  await fresh();
+  core = await fresh();
   Overlay = (await import('@/overlay/Overlay.vue')).default;
 });
 
@@ -86,6 +87,24 @@ describe('entry', () => {
     expect(root.classList.contains('lmvn-overlay')).toBe(true);
     expect(root.classList.contains('theme-dark')).toBe(true);
     expect(document.querySelector('#app .num').textContent).toBe('4');
+  });
+
+  it('tells the native side once the overlay has painted, so its window shows drawn', async () => {
+    await new Promise((resolve) => setTimeout(resolve, 100)); // earlier mounts' frames run out
+    core.fake.window.painted.mockClear();
+    const frames = [];
+    vi.stubGlobal('requestAnimationFrame', (cb) => frames.push(cb));
+    try {
+      globalThis.__LMVN_OVERLAY__ = { kind: 'identify', number: 1, name: 'Studio' };
+      const { mountInterface } = await import('@/entry.js');
+      mountInterface();
+      frames.splice(0).forEach((cb) => cb(0));
+      expect(core.fake.window.painted).not.toHaveBeenCalled(); // one frame is not enough
+      frames.splice(0).forEach((cb) => cb(0));
+      await vi.waitFor(() => expect(core.fake.window.painted).toHaveBeenCalledTimes(1));
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it('mounts the main interface otherwise, whatever the window', async () => {

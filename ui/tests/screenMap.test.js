@@ -5,6 +5,7 @@ import { toMapScreen } from '@/lib/display.js';
 import {
   arrangeScreens,
   faceSizes,
+  fitFace,
   growthFactor,
   maxMapHeight,
   physicalLayout,
@@ -296,6 +297,32 @@ describe('tiles', () => {
     [300, 45.9, false, false, false],
   ])('a %d × %d px tile shows sub %s, badge %s, title %s', (w, h, sub, badge, title) => {
     expect(faceSizes(w, h)).toMatchObject({ showSub: sub, showBadge: badge, showTitle: title });
+  });
+
+  // [case, width, height, lines, expected flags]
+  it.each([
+    ['a tall tile keeps every line', 300, 200, { sub: true, tag: true }, [true, true, true]],
+    ['the sub line goes first', 160, 80, { sub: true, tag: true }, [true, true, false]],
+    ['then the badge', 160, 60, { sub: true, tag: true }, [true, false, false]],
+    ['a missing line takes no room', 160, 80, { sub: false, tag: true }, [true, true, true]],
+    ['a named title is smaller than a number', 300, 76, { named: true, sub: true, tag: true }, [true, true, false]],
+    ['where a number leaves no room for the badge', 300, 76, { sub: true, tag: true }, [true, false, false]],
+  ])('fitFace: %s', (_, w, h, lines, [title, badge, sub]) => {
+    const fitted = fitFace(faceSizes(w, h, 8), h, lines);
+    expect([fitted.showTitle, fitted.showBadge, fitted.showSub]).toEqual([title, badge, sub]);
+  });
+
+  it('fitFace drops lines until what it keeps fits the face', () => {
+    for (const h of [46, 60, 74, 90, 120]) {
+      const sizes = faceSizes(200, h, 8);
+      const fitted = fitFace(sizes, h, { sub: true, tag: true });
+      const used =
+        sizes.number +
+        (fitted.showTitle ? sizes.title * 1.2 + 2 : 0) +
+        (fitted.showSub ? sizes.sub * 1.2 + 2 : 0) +
+        (fitted.showBadge ? sizes.badge * 1.2 + 6 : 0);
+      expect(used <= h - 16 || !fitted.showTitle).toBe(true);
+    }
   });
 
   it('sizes its texts after the tile, within their bounds', () => {

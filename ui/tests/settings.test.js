@@ -38,7 +38,8 @@ afterEach(() => wrapper?.unmount());
 
 async function page(settings = fullSettings()) {
   core.appStore.settings = settings;
-  wrapper = mount(Settings, { attachTo: document.body });
+  // The dialog goes to the document's body in the page; here it stays in place to be found.
+  wrapper = mount(Settings, { attachTo: document.body, global: { stubs: { teleport: true } } });
   await flushPromises();
   return wrapper;
 }

@@ -46,6 +46,11 @@ struct WindowState {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
+  // Until its page says it has painted (or the timer fires), the view waits in an off-screen
+  // window and its own stays hidden.
+  GtkWidget* stage = nullptr;
+  guint reveal_timer = 0;
+  bool recycle_view = false;  // its view serves the next such window
   // The last primary press in the view, which a drag started from the page uses.
   guint press_button = 0;
   gint press_x = 0, press_y = 0;
@@ -94,6 +99,8 @@ class GtkApp final : public App {
   void emit_now(std::string_view event, std::string_view payload_json);
   void send_focus(WindowState& state, bool focused);
   void on_window_destroyed(WindowState* state);
+  // Shows a window kept hidden until its page painted; nothing for any other window.
+  void reveal_painted(WindowState& state);
   void on_script_message(WindowState& state, JSCValue* message, WebKitScriptMessageReply* reply);
 
   // Runs work on the main thread and waits for its result (at once on the main thread).
@@ -121,6 +128,13 @@ class GtkApp final : public App {
   WebKitWebContext* context_for(const WindowConfig& config);
   // A window's view: its bridge handler and scripts, its settings, the navigation policy.
   WebKitWebView* make_view(WindowState& state, const WindowConfig& config);
+  // The view a new one shares its web process with: the oldest open window's.
+  WebKitWebView* process_sharing_view();
+  // Keeps a closing window's view for the next window shown once painted: every new view costs
+  // WebKit memory it never gives back (about 20 KB, in what it builds with the view), which an
+  // identification every few seconds would pile up.
+  void keep_spare_view(WindowState& state);
+  static constexpr std::size_t max_spare_views = 4;
   void cleanup();
 
   Hooks hooks_;
@@ -132,6 +146,8 @@ class GtkApp final : public App {
   int exit_status_ = 0;
   GObjectRef<WebKitWebContext> context_;
   std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows_;
+  std::vector<WindowState*> build_order_;  // open windows, oldest first
+  std::vector<GObjectRef<WebKitWebView>> spare_views_;
   std::mutex labels_mutex_;
   std::vector<std::string> labels_;  // mirror of windows_ for other threads
   std::map<std::string, TrayState*, std::less<>> trays_;

@@ -167,6 +167,20 @@ constexpr ShellOperation operations[] = {
        }
        call.answer("null");
      }},
+    {"window.painted", Grant::any,
+     [](const OperationCall& call) {
+       call.app->reveal_painted(*call.state);
+       call.answer("null");
+     }},
+    // The page changed under a resting pointer: the view's tooltip belongs to what was there.
+    // The view turns tooltips back on itself when the pointer meets a new one.
+    {"window.drop_tooltip", Grant::common,
+     [](const OperationCall& call) {
+       auto* view = GTK_WIDGET(call.state->view);
+       gtk_widget_set_has_tooltip(view, FALSE);
+       gtk_widget_trigger_tooltip_query(view);
+       call.answer("null");
+     }},
     {"dialog.open", Grant::main, [](const OperationCall& call) { file_dialog(call, false); }},
     {"dialog.save", Grant::main, [](const OperationCall& call) { file_dialog(call, true); }},
     {"opener.open_url", Grant::main, open_url},

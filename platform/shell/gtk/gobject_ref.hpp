@@ -32,6 +32,8 @@ class GObjectRef {
   }
 
   T* get() const { return object_; }
+  // Gives the reference up to the caller.
+  T* release() { return std::exchange(object_, nullptr); }
   explicit operator bool() const { return object_ != nullptr; }
   void reset() {
     if (T* object = std::exchange(object_, nullptr)) g_object_unref(object);

@@ -78,6 +78,9 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+// What the shared web process may use, in MiB; its pressure thresholds are shares of it.
+constexpr guint memory_limit_mib = 200;
+
 }  // namespace
 
 WebKitWebContext* GtkApp::context_for(const WindowConfig& config) {
@@ -90,7 +93,20 @@ WebKitWebContext* GtkApp::context_for(const WindowConfig& config) {
     data = adopt(webkit_website_data_manager_new("base-data-directory", folder.c_str(),
                                                  "base-cache-directory", folder.c_str(), nullptr));
   }
-  context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  // Every card leaves garbage in the web process the views share (about 1 MiB a call), which
+  // WebKit's default limits (shares of the machine's memory) let pile up by hundreds of MiB.
+  // Under these the process drops its caches and collects once it passes some 70 MiB, so it
+  // stays within a few tens of MiB of where it started however many cards come (see
+  // bench/identify.sh).
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, memory_limit_mib);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.45);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 1.0);
+  context_ = adopt(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                      "memory-pressure-settings", pressure, nullptr)));
+  webkit_memory_pressure_settings_free(pressure);
   data.reset();
   WebKitWebContext* context = context_.get();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -129,9 +145,19 @@ WebKitWebContext* GtkApp::context_for(const WindowConfig& config) {
 
 WebKitWebView* GtkApp::make_view(WindowState& state, const WindowConfig& config) {
   WebKitWebContext* context = context_for(config);
-  auto content = adopt(webkit_user_content_manager_new());
-  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "lumivane",
-                                                                         nullptr);
+  GObjectRef<WebKitWebView> spare;
+  if (config.shown_when_painted && !spare_views_.empty()) {
+    spare = std::move(spare_views_.back());
+    spare_views_.pop_back();
+  }
+  auto content = spare ? retain(webkit_web_view_get_user_content_manager(spare.get()))
+                       : adopt(webkit_user_content_manager_new());
+  if (spare) {
+    webkit_user_content_manager_remove_all_scripts(content.get());
+  } else {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
+                                                                           "lumivane", nullptr);
+  }
   g_signal_connect(content.get(), "script-message-with-reply-received::lumivane",
                    G_CALLBACK(on_bridge_message), &state);
   std::vector<std::string> scripts;
@@ -148,15 +174,27 @@ WebKitWebView* GtkApp::make_view(WindowState& state, const WindowConfig& config)
     webkit_user_script_unref(script);
   }
 
+  if (spare) {
+    state.view = spare.get();
+    state.content = content.get();
+    // Floating again, as a new view is: the window that takes it owns this reference.
+    WebKitWebView* view = spare.release();
+    g_object_force_floating(G_OBJECT(view));
+    return view;
+  }
+
   auto settings = adopt(webkit_settings_new());
   // Without acceleration the web processes need far less memory (see bench/shell.sh).
   webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(),
                                                               options_.console_to_stderr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content.get(),
-      "settings", settings.get(), "is-controlled-by-automation", automation_, nullptr));
+  // A web process of its own would cost every window tens of MiB and a start of its own.
+  WebKitWebView* related = process_sharing_view();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "related-view", related, "user-content-manager",
+                                            content.get(), "settings", settings.get(),
+                                            "is-controlled-by-automation", automation_, nullptr));
   state.view = view;
   state.content = content.get();  // the view holds it from here on
   if (config.background) {
@@ -168,6 +206,22 @@ WebKitWebView* GtkApp::make_view(WindowState& state, const WindowConfig& config)
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   gtk_drag_dest_unset(GTK_WIDGET(view));  // dropped files are refused
   return view;
+}
+
+void GtkApp::keep_spare_view(WindowState& state) {
+  if (spare_views_.size() >= max_spare_views) return;
+  GtkWidget* view = GTK_WIDGET(state.view);
+  GtkWidget* parent = gtk_widget_get_parent(view);
+  if (parent == nullptr) return;
+  g_signal_handlers_disconnect_by_data(view, &state);
+  webkit_web_view_load_uri(state.view, "about:blank");  // the card's page goes meanwhile
+  auto kept = retain(state.view);
+  gtk_container_remove(GTK_CONTAINER(parent), view);
+  spare_views_.push_back(std::move(kept));
+}
+
+WebKitWebView* GtkApp::process_sharing_view() {
+  return build_order_.empty() ? nullptr : build_order_.front()->view;
 }
 
 }  // namespace lumivane::shell::gtk

@@ -2,6 +2,7 @@
 // threads make on them, and their end.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/shell/gtk/app_impl.hpp"
 
@@ -45,6 +46,47 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
     if (auto& hook = state->app->hooks().on_window_event) hook(*state->app, window_event);
   });
   return FALSE;
+}
+
+// A page that never says it has painted still gets its window shown, late.
+constexpr guint painted_limit_ms = 2500;
+
+// A view waits for its first painted frame in an off-screen window of its size: a view in a
+// hidden window would not paint at all (WebKit suspends painting until it is mapped), and its
+// window would then show empty until the web process caught up.
+GtkWidget* offscreen_stage(GtkWindow* window, const WindowConfig& config) {
+  GtkWidget* view = gtk_bin_get_child(GTK_BIN(window));
+  if (view == nullptr) return nullptr;
+  GtkWidget* stage = gtk_offscreen_window_new();
+  const gint width = std::max(1, static_cast<gint>(config.size.width));
+  const gint height = std::max(1, static_cast<gint>(config.size.height));
+  gtk_window_set_default_size(GTK_WINDOW(stage), width, height);
+  gtk_widget_set_size_request(stage, width, height);
+  g_object_ref(view);
+  gtk_container_remove(GTK_CONTAINER(window), view);
+  gtk_container_add(GTK_CONTAINER(stage), view);
+  g_object_unref(view);
+  gtk_widget_show(stage);
+  return stage;
+}
+
+// Moves the painted view from its stage into its window.
+void leave_stage(GtkWidget* stage, GtkWindow* window) {
+  GtkWidget* view = gtk_bin_get_child(GTK_BIN(stage));
+  if (view != nullptr) {
+    g_object_ref(view);
+    gtk_container_remove(GTK_CONTAINER(stage), view);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_object_unref(view);
+  }
+  gtk_widget_destroy(stage);
+}
+
+gboolean on_painted_limit(gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  state->reveal_timer = 0;
+  guarded("reveal", [&] { state->app->reveal_painted(*state); });
+  return G_SOURCE_REMOVE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -170,12 +212,26 @@ std::expected<void, std::string> GtkApp::build_window_now(const WindowConfig& co
 
   WindowState* raw = state.get();
   windows_.emplace(config.label, std::move(state));
+  build_order_.push_back(raw);
   {
     std::lock_guard lock(labels_mutex_);
     labels_.push_back(config.label);
   }
-  if (config.visible) gtk_widget_show(GTK_WIDGET(raw->window));
+  raw->recycle_view = config.shown_when_painted;
+  if (config.visible && config.shown_when_painted) raw->stage = offscreen_stage(window, config);
+  if (raw->stage != nullptr) {
+    raw->reveal_timer = g_timeout_add(painted_limit_ms, on_painted_limit, raw);
+  } else if (config.visible) {
+    gtk_widget_show(GTK_WIDGET(window));
+  }
   return {};
+}
+
+void GtkApp::reveal_painted(WindowState& state) {
+  if (state.stage == nullptr) return;
+  if (state.reveal_timer != 0) g_source_remove(std::exchange(state.reveal_timer, 0));
+  leave_stage(std::exchange(state.stage, nullptr), state.window);
+  gtk_widget_show(GTK_WIDGET(state.window));
 }
 
 WindowState* GtkApp::first_window() {
@@ -185,6 +241,10 @@ WindowState* GtkApp::first_window() {
 void GtkApp::on_window_destroyed(WindowState* state) {
   const std::string label = state->label;
   g_signal_handlers_disconnect_by_data(state->content, state);
+  if (state->recycle_view) keep_spare_view(*state);
+  if (state->reveal_timer != 0) g_source_remove(state->reveal_timer);
+  if (state->stage != nullptr) gtk_widget_destroy(state->stage);
+  std::erase(build_order_, state);
   {
     std::lock_guard lock(labels_mutex_);
     std::erase(labels_, label);

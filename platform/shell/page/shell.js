@@ -60,6 +60,8 @@ export function currentWindow() {
     setFocus: op('set_focus'),
     startDragging: op('start_dragging'),
     isMaximized: op('is_maximized'),
+    painted: op('painted'),
+    dropTooltip: op('drop_tooltip'),
     onFocusChanged: (handler) => listen(FOCUS_EVENT, ({ payload }) => handler({ payload })),
   };
 }

@@ -96,6 +96,7 @@ shell::WindowConfig overlay_window(const DisplayInfo& display, std::string label
   config.shadow = false;
   config.focus = false;
   config.visible = true;
+  config.shown_when_painted = true;
   config.init_scripts.push_back(overlay_script(display));
   return config;
 }

@@ -1,4 +1,5 @@
 // Start-up of the main window: load what the frame needs, then let the native side show it.
+import { watch } from 'vue';
 import { currentWindow, listen } from '@/bridge/bridge.js';
 import { callCommand, callOr, errorText } from './commands.js';
 import { isPage } from './pages.js';
@@ -47,6 +48,20 @@ function watchFocus() {
   }
 }
 
+// A page change under a resting pointer would leave the last page's native tooltip up.
+function dropTooltipOnViewChange() {
+  watch(
+    () => appStore.view,
+    () => {
+      try {
+        Promise.resolve(currentWindow()?.dropTooltip?.()).catch(() => {});
+      } catch {
+        // no window: no native tooltip either
+      }
+    },
+  );
+}
+
 export const eventHandlers = {
   'settings-changed': () => reloadSettings(),
   'mic-toggled': ({ payload }) => pushToast(payload ? 'Micro coupé' : 'Micro réactivé', 'info'),
@@ -64,6 +79,7 @@ export async function startApp() {
     return false;
   }
   startUpdateWatch().catch(() => {});
+  dropTooltipOnViewChange();
   afterFirstPaint()
     .then(() => callCommand('ui_ready'))
     .catch(() => {});

@@ -150,3 +150,31 @@ export function faceSizes(w, h, titleLength = 0) {
     showTitle: h >= 46,
   };
 }
+
+/**
+ * The face's lines that fit in a tile h pixels high, on top of faceSizes' own limits: while the
+ * stacked lines are taller than the face's room, the sub line goes first, then the badge, then
+ * the title line, so a line is dropped rather than cut or covered. `lines` says which optional
+ * lines the tile has.
+ */
+export function fitFace(sizes, h, { named = false, sub = false, tag = false } = {}) {
+  const room = h - 16; // the face's 4 px inset and 4 px padding, above and below
+  const gap = 2;
+  const lineHeight = 1.2; // the normal line height of the text font
+  const heights = {
+    showTitle: sizes.title * lineHeight,
+    showSub: sub ? sizes.sub * lineHeight : 0,
+    showBadge: tag ? sizes.badge * lineHeight + 4 : 0, // its padding and margin
+  };
+  const fitted = { ...sizes };
+  const used = () =>
+    Object.entries(heights).reduce(
+      (sum, [flag, height]) => sum + (fitted[flag] && height ? height + gap : 0),
+      named ? sizes.namedTitle : sizes.number,
+    );
+  for (const flag of ['showSub', 'showBadge', 'showTitle']) {
+    if (used() <= room) break;
+    fitted[flag] = false;
+  }
+  return fitted;
+}

@@ -23,6 +23,8 @@ TEST(ShellOperations, GrantsFollowTheWindowLabel) {
       {"window.show", "main", false},        {"window.set_focus", "main", false},
       {"opener.open_url", "main", true},     {"opener.open_url", "snap-1", false},
       {"opener.reveal_item", "main", false}, {"shortcut.register", "main", false},
+      {"window.painted", "ident-1", true},   {"window.painted", "main", true},
+      {"window.drop_tooltip", "main", true}, {"window.drop_tooltip", "ident-1", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(operation_allowed(c.operation, c.label), c.allowed)

@@ -79,7 +79,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 // What the shared web process may use, in MiB; its pressure thresholds are shares of it.
-constexpr guint memory_limit_mib = 200;
+constexpr guint memory_limit_mib = 512;
 
 }  // namespace
 
@@ -95,14 +95,14 @@ WebKitWebContext* GtkApp::context_for(const WindowConfig& config) {
   }
   // Every card leaves garbage in the web process the views share (about 1 MiB a call), which
   // WebKit's default limits (shares of the machine's memory) let pile up by hundreds of MiB.
-  // Under these the process drops its caches and collects once it passes some 70 MiB, so it
-  // stays within a few tens of MiB of where it started however many cards come (see
-  // bench/identify.sh).
+  // Under these the process drops its caches and collects once it passes about 200 MiB, well
+  // above the idle interface (about 125 MiB). The poll itself costs CPU: every second or two it
+  // tripled the idle web process's, every 30 s it does not show.
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, memory_limit_mib);
-  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
-  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.45);
-  webkit_memory_pressure_settings_set_poll_interval(pressure, 1.0);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.4);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 30.0);
   context_ = adopt(
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
                                       "memory-pressure-settings", pressure, nullptr)));

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "config/identity.hpp"
 #include "foundation/json/parse.hpp"
 #include "src/update/ca_roots.hpp"
 
@@ -18,7 +19,6 @@
 namespace lumivane::update {
 namespace {
 
-constexpr const char* user_agent = "Lumivane/1.3.1 (Windows)";
 constexpr long connect_timeout_ms = 10'000;
 constexpr int redirects_followed = 4;  // the fifth redirect in a row fails
 
@@ -32,6 +32,8 @@ std::optional<TestService>& test_service() {
 // Built on first use and never released: every request shares its roots and headers.
 struct Agent {
   std::string roots;  // PEM, handed to each request as a blob
+  // The Windows edition's words on every platform.
+  std::string user_agent = "Lumivane/" + std::string(identity::version) + " (Windows)";
   curl_slist* headers = nullptr;
   std::chrono::milliseconds data_wait{30'000};
 };
@@ -228,7 +230,7 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &on_request_start);
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, &progress);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.user_agent.c_str());
   // https only, redirects included. Redirects are followed here, not by libcurl, which would
   // also follow a 399; a redirected POST stays a POST with its body.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");

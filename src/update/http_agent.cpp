@@ -232,7 +232,7 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, &progress);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.user_agent.c_str());
   // https only, redirects included. Redirects are followed here, not by libcurl, which would
-  // also follow a 399; a redirected POST stays a POST with its body.
+  // also follow a 399.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   // An empty proxy: always direct, and no proxy variable is read.
@@ -250,6 +250,10 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &progress);
 
+  const auto send_get = [&] {
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, agent.headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  };
   std::unique_ptr<curl_slist, ListDeleter> headers;
   if (post_body) {
     curl_slist* list = nullptr;
@@ -263,8 +267,7 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post_body->data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
   } else {
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, agent.headers);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    send_get();
   }
 
   for (int redirects = 0;; ++redirects) {
@@ -284,6 +287,9 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
             HttpFailure{0, "Malformed redirect location: " + *progress.location});
       }
       target = std::move(*next);
+      // As the web does: 301, 302 and 303 go on as a GET, so a form's fields go only where
+      // they were sent; 307 and 308 (and the rarer codes) repeat the request as it was.
+      if (progress.status == 301 || progress.status == 302 || progress.status == 303) send_get();
       continue;
     }
     long status = 0;

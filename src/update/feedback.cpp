@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "config/identity.hpp"
 #include "foundation/process/runner.hpp"
 #include "foundation/support/utf8.hpp"
 #include "src/update/http_agent.hpp"
@@ -14,7 +15,6 @@ namespace lumivane::update {
 namespace {
 
 constexpr std::string_view app_name = "lumivane";
-constexpr std::string_view version = "1.3.1";
 constexpr std::string_view idea_prefix = "💡 Suggestion : ";
 constexpr std::size_t idea_min_bytes = 5;
 constexpr std::size_t idea_max_scalars = 970;
@@ -131,7 +131,7 @@ std::expected<void, std::string> send_review_task(std::uint8_t rating, std::stri
       {"email", trimmed(email)},
       {"locale", "fr"},
       {"platform", "windows"},
-      {"version", std::string(version)},
+      {"version", std::string(identity::version)},
       {"deviceId", device_id()},
   });
 }
@@ -149,7 +149,7 @@ std::expected<void, std::string> send_suggestion_task(std::string_view text, std
       {"email", trimmed(email)},
       {"locale", "fr"},
       {"platform", "windows"},
-      {"version", std::string(version)},
+      {"version", std::string(identity::version)},
   });
 }
 

@@ -1,6 +1,10 @@
 #include "src/update/http_agent.hpp"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <chrono>
 #include <memory>
@@ -8,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "config/identity.hpp"
 #include "foundation/json/parse.hpp"
 #include "src/update/ca_roots.hpp"
 
@@ -18,7 +23,6 @@
 namespace lumivane::update {
 namespace {
 
-constexpr const char* user_agent = "Lumivane/1.3.1 (Windows)";
 constexpr long connect_timeout_ms = 10'000;
 constexpr int redirects_followed = 4;  // the fifth redirect in a row fails
 
@@ -31,20 +35,44 @@ std::optional<TestService>& test_service() {
 
 // Built on first use and never released: every request shares its roots and headers.
 struct Agent {
-  std::string roots;  // PEM, handed to each request as a blob
+  // Read once: reading the whole bundle again for each connection made a burst of requests
+  // slow enough to miss the connection time-out.
+  X509_STORE* roots = nullptr;
+  // The Windows edition's words on every platform.
+  std::string user_agent = "Lumivane/" + std::string(identity::version) + " (Windows)";
   curl_slist* headers = nullptr;
   std::chrono::milliseconds data_wait{30'000};
 };
+
+// The certificates of a PEM text as a trust store, flagged as libcurl flags its own.
+X509_STORE* read_roots(const std::string& pem) {
+  X509_STORE* store = X509_STORE_new();
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  if (store == nullptr || bio == nullptr) {
+    BIO_free(bio);
+    return store;  // trusts nothing: every request fails its TLS check
+  }
+  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+    X509_STORE_add_cert(store, cert);
+    X509_free(cert);
+  }
+  ERR_clear_error();  // the end of the text reads as an error
+  BIO_free(bio);
+  X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+  return store;
+}
 
 const Agent& http_agent() {
   static const Agent* agent = [] {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto* built = new Agent();
-    for (std::string_view piece : built_in_roots()) built->roots.append(piece);
+    std::string pem;
+    for (std::string_view piece : built_in_roots()) pem.append(piece).append("\n");
     if (const auto& test = test_service()) {
-      built->roots.append("\n").append(test->extra_root_pem);
+      pem.append(test->extra_root_pem);
       built->data_wait = test->data_wait;
     }
+    built->roots = read_roots(pem);
     built->headers = curl_slist_append(nullptr, "Accept: */*");
     built->headers = curl_slist_append(built->headers, "Expect:");  // no 100-continue round
     return built;
@@ -187,6 +215,12 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploa
   return 1;
 }
 
+CURLcode use_roots(CURL*, void* context, void* roots) {
+  // The store is shared, never changed after it was read, and counted by each context.
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(roots));
+  return CURLE_OK;
+}
+
 std::string description_of(CURLcode code, const char* error) {
   std::string description = error[0] != '\0' ? error : curl_easy_strerror(code);
   while (!description.empty() && (description.back() == '\n' || description.back() == ' ')) {
@@ -217,7 +251,6 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
   std::string target(url);
   char error[CURL_ERROR_SIZE] = {};
   Progress progress;
-  curl_blob roots{const_cast<char*>(agent.roots.data()), agent.roots.size(), CURL_BLOB_NOCOPY};
 
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
@@ -228,17 +261,19 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &on_request_start);
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, &progress);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.user_agent.c_str());
   // https only, redirects included. Redirects are followed here, not by libcurl, which would
-  // also follow a 399; a redirected POST stays a POST with its body.
+  // also follow a 399.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   // An empty proxy: always direct, and no proxy variable is read.
   curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  // Only the built-in roots: no CA file, no CA folder.
+  // Only the built-in roots: no CA file, no CA folder; the agent's store replaces the
+  // connection's own.
   curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &roots);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &use_roots);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, agent.roots);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   // A status of 400 or more ends the transfer before its body.
@@ -248,6 +283,10 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &progress);
 
+  const auto send_get = [&] {
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, agent.headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  };
   std::unique_ptr<curl_slist, ListDeleter> headers;
   if (post_body) {
     curl_slist* list = nullptr;
@@ -261,8 +300,7 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post_body->data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
   } else {
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, agent.headers);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    send_get();
   }
 
   for (int redirects = 0;; ++redirects) {
@@ -282,6 +320,9 @@ HttpOutcome perform(std::string_view url, const std::string* post_body,
             HttpFailure{0, "Malformed redirect location: " + *progress.location});
       }
       target = std::move(*next);
+      // As the web does: 301, 302 and 303 go on as a GET, so a form's fields go only where
+      // they were sent; 307 and 308 (and the rarer codes) repeat the request as it was.
+      if (progress.status == 301 || progress.status == 302 || progress.status == 303) send_get();
       continue;
     }
     long status = 0;

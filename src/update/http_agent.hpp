@@ -40,7 +40,8 @@ inline constexpr std::string_view body_too_large = "Response body larger than 4 
 
 // A GET without a body. Blocks for the exchange; safe from any thread.
 HttpOutcome http_get(std::string_view url);
-// A POST of `body` as `content_type`; a redirect keeps the POST and its body.
+// A POST of `body` as `content_type`. A redirect by 301, 302 or 303 goes on as a GET without
+// the body or its type; 307, 308 (and the other codes followed) repeat the request as it was.
 HttpOutcome http_post(std::string_view url, std::string_view content_type, std::string body);
 
 // "Le serveur a répondu <status>" or "Connexion impossible : <description>".

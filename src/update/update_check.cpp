@@ -1,16 +1,12 @@
 #include "src/update/update_check.hpp"
 
+#include "config/identity.hpp"
 #include "foundation/json/record.hpp"
 #include "src/update/http_agent.hpp"
 #include "src/update/manifest.hpp"
 #include "src/update/texts.hpp"
 
 namespace lumivane::update {
-namespace {
-
-constexpr std::string_view current_version = "1.3.1";
-
-}  // namespace
 
 Poisonable<std::optional<PendingUpdate>>& pending_update_slot() {
   static auto* slot = new Poisonable<std::optional<PendingUpdate>>();  // never destroyed
@@ -36,7 +32,7 @@ std::string download_page_url() {
 CheckOutcome check_update_now() {
   const auto answer =
       http_get(std::string(service_base()) + "/api/apps/lumivane/update/darwin/x86_64/" +
-               std::string(current_version));
+               std::string(identity::version));
   if (!answer) return std::unexpected(http_error_text(answer.error()));
   if (answer->status == 204) {  // no update: the body is not read
     *pending_update_slot().lock() = std::nullopt;
@@ -47,7 +43,7 @@ CheckOutcome check_update_now() {
   const Target* target = choose_target(*manifest);
   if (target == nullptr) return std::unexpected(std::string(texts::no_download));
   UpdateInfo info{
-      .current = std::string(current_version),
+      .current = std::string(identity::version),
       .version = manifest->version,
       .notes = manifest->notes.value_or(""),
       .date = manifest->pub_date,

@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -107,6 +108,28 @@ Cert make_cert(EVP_PKEY* key, std::string_view name, X509* issuer, EVP_PKEY* iss
   return cert;
 }
 
+// Counts a request out of those in flight when the last holder lets go: the handler, or the
+// provider that streams its answer, which the server drops once the answer is done with.
+class InFlight {
+ public:
+  InFlight(std::mutex& mutex, std::condition_variable& changed, std::size_t& count)
+      : mutex_(mutex), changed_(changed), count_(count) {}
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+  ~InFlight() {
+    {
+      std::lock_guard lock(mutex_);
+      --count_;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex& mutex_;
+  std::condition_variable& changed_;
+  std::size_t& count_;
+};
+
 bool same_name(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) ==
@@ -158,11 +181,16 @@ HttpsStub::HttpsStub(const Identity& identity) {
       seen.headers.emplace_back(name, value);
     }
     std::function<void(const StubRequest&)> listener;
+    std::shared_ptr<InFlight> in_flight;
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(seen);
       listener = listener_;
+      std::size_t& count = in_flight_[request.target];  // map nodes stay put
+      ++count;
+      in_flight = std::make_shared<InFlight>(mutex_, in_flight_cv_, count);
     }
+    in_flight_cv_.notify_all();
     if (listener) listener(seen);
     const StubAnswer answer = find(request.target);
     {
@@ -186,13 +214,13 @@ HttpsStub::HttpsStub(const Identity& identity) {
       }
     }
     if (answer.silent_after_headers) {
-      response.set_content_provider(answer.body.size() + 1, content_type,
-                                    [this](std::size_t, std::size_t, httplib::DataSink&) {
-                                      std::unique_lock lock(mutex_);
-                                      stopping_cv_.wait_for(lock, std::chrono::seconds(60),
-                                                            [this] { return stopping_; });
-                                      return false;
-                                    });
+      response.set_content_provider(
+          answer.body.size() + 1, content_type,
+          [this, in_flight](std::size_t, std::size_t, httplib::DataSink&) {
+            std::unique_lock lock(mutex_);
+            stopping_cv_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_; });
+            return false;
+          });
       return;
     }
     if (answer.endless || answer.trickle_ms > 0) {
@@ -205,8 +233,9 @@ HttpsStub::HttpsStub(const Identity& identity) {
       const auto over = [this, generation] { return stopping_ || generation_ != generation; };
       if (answer.endless) {
         response.set_chunked_content_provider(
-            content_type, [this, over, prefix = answer.body, filler = std::string(64 * 1024, 'a')](
-                              std::size_t offset, httplib::DataSink& sink) {
+            content_type,
+            [this, over, in_flight, prefix = answer.body, filler = std::string(64 * 1024, 'a')](
+                std::size_t offset, httplib::DataSink& sink) {
               {
                 std::lock_guard lock(mutex_);
                 if (over()) return false;
@@ -216,7 +245,7 @@ HttpsStub::HttpsStub(const Identity& identity) {
             });
       } else {
         response.set_chunked_content_provider(
-            content_type, [this, over, body = answer.body, pause = answer.trickle_ms](
+            content_type, [this, over, in_flight, body = answer.body, pause = answer.trickle_ms](
                               std::size_t offset, httplib::DataSink& sink) {
               if (offset >= body.size()) {
                 sink.done();
@@ -237,8 +266,15 @@ HttpsStub::HttpsStub(const Identity& identity) {
   };
   server_->Get(".*", handle);
   server_->Post(".*", handle);
+  // httplib listens with a backlog of 5: a burst of connections beyond it waits for the
+  // kernel's retransmissions (1 s, 3 s, 7 s...), past a client's time-out on a loaded machine.
+  auto listening = std::make_shared<int>(-1);
+  server_->set_socket_options([listening](int socket) {
+    httplib::default_socket_options(socket);
+    *listening = socket;
+  });
   port_ = server_->bind_to_any_port("127.0.0.1");
-  check(port_ > 0, "listening");
+  check(port_ > 0 && ::listen(*listening, SOMAXCONN) == 0, "listening");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
 }
 
@@ -272,6 +308,21 @@ StubAnswer HttpsStub::find(const std::string& target) const {
 std::vector<StubRequest> HttpsStub::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+std::size_t HttpsStub::in_flight(std::string_view target) const {
+  std::lock_guard lock(mutex_);
+  const auto found = in_flight_.find(target);
+  return found == in_flight_.end() ? 0 : found->second;
+}
+
+bool HttpsStub::wait_in_flight(std::string_view target, std::size_t count,
+                               std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return in_flight_cv_.wait_for(lock, limit, [&] {
+    const auto found = in_flight_.find(target);
+    return found != in_flight_.end() && found->second >= count;
+  });
 }
 
 void HttpsStub::clear() {

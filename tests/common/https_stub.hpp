@@ -2,7 +2,9 @@
 // (status, headers, body, a delay, silence) by path, and a record of every request.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +80,13 @@ class HttpsStub {
   std::vector<StubRequest> requests() const;
   void clear();  // answers and requests; bodies still coming end
 
+  // Requests to `target` being answered now: from their arrival until their answer has gone
+  // out, the client left or the stub gave up on it.
+  std::size_t in_flight(std::string_view target) const;
+  // Waits until at least `count` of them are being answered at once; false after `limit`.
+  bool wait_in_flight(std::string_view target, std::size_t count,
+                      std::chrono::milliseconds limit) const;
+
  private:
   StubAnswer find(const std::string& target) const;
 
@@ -90,6 +99,8 @@ class HttpsStub {
   unsigned long generation_ = 0;  // one more at each clear
   std::map<std::string, StubAnswer> answers_;
   std::vector<StubRequest> requests_;
+  std::map<std::string, std::size_t, std::less<>> in_flight_;
+  mutable std::condition_variable in_flight_cv_;
   std::function<void(const StubRequest&)> listener_;
 };
 

@@ -155,20 +155,39 @@ TEST_F(Feedback, OnlyAFailedRequestFailsASend) {
   }
 }
 
-TEST_F(Feedback, PostFormFollowsHttpsRedirectsWithItsBodyAndNoOther) {
+// A review's fields go on past a redirect only by 307 or 308; the final answer decides.
+TEST_F(Feedback, ARedirectedReviewKeepsItsFieldsOnlyFor307And308) {
   auto& stub = service().stub;
-  stub.answer("/moved", {.status = 302, .headers = {{"Location", stub.base() + reviews_path}}});
-  const auto followed = post_form(stub.base() + "/moved", {{"a b", "é"}});
-  ASSERT_TRUE(followed) << followed.error();
-  EXPECT_EQ(*followed, nlohmann::json::object());
-  const auto requests = stub.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].method, "POST");
-  EXPECT_EQ(requests[1].body, "a+b=%C3%A9");
+  const std::string moved = "/api/apps/lumivane/moved/reviews";
+  const struct {
+    int status;
+    const char* method;  // of the request that follows
+  } cases[] = {{301, "GET"}, {302, "GET"}, {303, "GET"}, {307, "POST"}, {308, "POST"}};
+  for (const auto& c : cases) {
+    for (const int final_status : {200, 500}) {
+      SCOPED_TRACE(std::to_string(c.status) + " then " + std::to_string(final_status));
+      stub.clear();
+      stub.answer(reviews_path,
+                  {.status = c.status, .headers = {{"Location", stub.base() + moved}}});
+      stub.answer(moved, json_answer(final_status, "{}"));
+      EXPECT_EQ(text_of(send_review_task(4, "c", true, "Ana", "a@b.fr")),
+                final_status == 200 ? "null" : "Le serveur a répondu 500");
+      const auto requests = stub.requests();
+      ASSERT_EQ(requests.size(), 2u);
+      const bool kept = std::string_view(c.method) == "POST";
+      EXPECT_EQ(requests[1].target, moved);
+      EXPECT_EQ(requests[1].method, c.method);
+      EXPECT_EQ(requests[1].body, kept ? requests[0].body : "");
+      EXPECT_EQ(requests[1].body.find(seeded_id) != std::string::npos, kept);
+      EXPECT_EQ(requests[1].header("Content-Type") != nullptr, kept);
+    }
+  }
+}
 
-  stub.clear();
+TEST_F(Feedback, PostFormFollowsNoPlainHttpRedirect) {
+  auto& stub = service().stub;
   stub.answer("/plain",
-              {.status = 302,
+              {.status = 307,
                .headers = {{"Location",
                             "http://127.0.0.1:" + std::to_string(stub.port()) + reviews_path}}});
   const auto refused = post_form(stub.base() + "/plain", {{"a", "b"}});

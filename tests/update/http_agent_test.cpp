@@ -91,21 +91,54 @@ TEST_F(Agent, FollowsOnly300To398WithALocation) {
   }
 }
 
-TEST_F(Agent, ARedirectedPostStaysAPostWithItsBody) {
-  stub().answer("/p1", redirect(url("/p2"), 302));
-  stub().answer("/p2", redirect(url("/p3"), 303));
-  stub().answer("/p3", json_answer(201, "{}"));
-  EXPECT_EQ(text_of(http_post(url("/p1"), "application/x-www-form-urlencoded", "a=1&b=%C3%A9")),
-            "ok 201 {}");
-  const auto requests = stub().requests();
-  ASSERT_EQ(requests.size(), 3u);
-  for (const auto& request : requests) {
-    EXPECT_EQ(request.method, "POST") << request.target;
-    EXPECT_EQ(request.body, "a=1&b=%C3%A9") << request.target;
-    ASSERT_TRUE(request.header("Content-Type"));
-    EXPECT_EQ(*request.header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_FALSE(request.header("Expect"));
+// 301, 302 and 303 go on as a GET without the form; 307 and 308 send it again; a GET stays one.
+TEST_F(Agent, RedirectsKeepOrDropTheFormByStatus) {
+  const std::string form = "a=1&b=%C3%A9";
+  const std::string form_type = "application/x-www-form-urlencoded";
+  const struct {
+    int status;
+    bool form_kept;
+  } cases[] = {{301, false}, {302, false}, {303, false}, {307, true}, {308, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    stub().clear();
+    stub().answer("/from", redirect(url("/to"), c.status));
+    stub().answer("/to", json_answer(201, "{}"));
+    EXPECT_EQ(text_of(http_post(url("/from"), form_type, form)), "ok 201 {}");
+    EXPECT_EQ(text_of(http_get(url("/from"))), "ok 201 {}");
+    const auto requests = stub().requests();
+    ASSERT_EQ(requests.size(), 4u);
+    const auto& next = requests[1];
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(next.target, "/to");
+    EXPECT_EQ(next.method, c.form_kept ? "POST" : "GET");
+    EXPECT_EQ(next.body, c.form_kept ? form : "");
+    EXPECT_EQ(next.header("Content-Type") ? *next.header("Content-Type") : "none",
+              c.form_kept ? form_type : "none");
+    if (!c.form_kept) {
+      EXPECT_FALSE(next.header("Content-Length"));
+    }
+    for (const auto& request : requests) {
+      EXPECT_EQ(request.header("Accept") ? *request.header("Accept") : "none", "*/*");
+      EXPECT_FALSE(request.header("Expect"));
+    }
+    EXPECT_EQ(requests[3].method, "GET");
+    EXPECT_EQ(requests[3].body, "");
   }
+}
+
+// Once a 303 made it a GET, a later 307 keeps the GET.
+TEST_F(Agent, APostTurnedGetStaysGet) {
+  stub().answer("/c1", redirect(url("/c2"), 307));
+  stub().answer("/c2", redirect(url("/c3"), 303));
+  stub().answer("/c3", redirect(url("/c4"), 307));
+  stub().answer("/c4", json_answer(200, "{}"));
+  EXPECT_EQ(text_of(http_post(url("/c1"), "text/plain", "x")), "ok 200 {}");
+  std::vector<std::string> seen;
+  for (const auto& request : stub().requests()) {
+    seen.push_back(request.method + " " + request.target + " " + request.body);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"POST /c1 x", "POST /c2 x", "GET /c3 ", "GET /c4 "}));
 }
 
 TEST_F(Agent, RefusesPlainHttpEvenThroughARedirect) {

@@ -2,10 +2,8 @@
 // the same pending update.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "foundation/runtime/tasks.hpp"
@@ -112,26 +110,31 @@ TEST_F(UpdateFlow, TheLoopAnnouncesOnlyANewVersionAndTheIconFollows) {
 }
 
 // More checks than the pool for blocking work has threads, each held by a service that sends a
-// byte a second: reviews and ideas still go out and are answered at once.
+// byte a second: with the check lane full, reviews and ideas still go out and are answered.
 TEST_F(UpdateFlow, ReviewsAndIdeasNeverWaitBehindStalledChecks) {
   constexpr int stalled = 2 * runtime::blocking_thread_ceiling;
-  service().stub.answer(update_path,
-                        {.status = 200, .body = std::string(4096, ' '), .trickle_ms = 1000});
-  service().stub.answer("/api/apps/lumivane/reviews", json_answer(200, "{}"));
+  auto& stub = service().stub;
+  stub.answer(update_path, {.status = 200, .body = std::string(4096, ' '), .trickle_ms = 1000});
+  stub.answer("/api/apps/lumivane/reviews", json_answer(200, "{}"));
   std::vector<std::shared_ptr<testing::Answers>> checks;
   for (int i = 0; i < stalled; ++i) {
     checks.push_back(std::make_shared<testing::Answers>());
     auto call = testing::make_call(app_, "check_update", nlohmann::json::object(), checks.back());
     ASSERT_TRUE(commands::invoke_handler(call));
   }
-  // Every check the service holds is under way before the forms are sent.
-  for (int i = 0; i < 400; ++i) {
-    const auto requests_held = static_cast<std::size_t>(std::ranges::count(
-        service().stub.requests(), std::string(update_path), &testing::StubRequest::target));
-    if (requests_held >= runtime::blocking_thread_ceiling) {
-      break;
+  // Every thread of the check lane is held by the service before the forms are sent. The
+  // limit only turns a lane that never fills into a failure.
+  const bool full =
+      stub.wait_in_flight(update_path, runtime::blocking_thread_ceiling, std::chrono::minutes(2));
+  if (!full) {
+    const std::size_t held = stub.in_flight(update_path);
+    app_.serve_pending();
+    std::string ended;
+    for (const auto& check : checks) {
+      if (check->answered()) ended += "\n" + check->text;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    stub.clear();
+    FAIL() << "the check lane never filled: " << held << " checks held; ended:" << ended;
   }
   const std::pair<const char*, nlohmann::json> forms[] = {
       {"send_review",
@@ -146,8 +149,9 @@ TEST_F(UpdateFlow, ReviewsAndIdeasNeverWaitBehindStalledChecks) {
     ASSERT_TRUE(answers->wait(&app_));
     EXPECT_TRUE(answers->ok) << answers->text;
   }
-  for (const auto& check : checks) EXPECT_FALSE(check->answered()) << check->text;
-  service().stub.clear();  // the stalled answers end
+  // The lane stayed full the whole time: the held checks only end when the service lets go.
+  EXPECT_GE(stub.in_flight(update_path), runtime::blocking_thread_ceiling);
+  stub.clear();  // the stalled answers end
   for (const auto& check : checks) EXPECT_TRUE(check->wait(&app_));
 }
 

@@ -5,7 +5,7 @@
 
 namespace lumivane::wm::texts {
 
-// The one failure that begins with "PERM:": the interface recognises it and shows the guidance.
+// The one failure that begins with "PERM:"; the interface shows it as it comes, prefix included.
 inline constexpr std::string_view permission =
     "PERM:Lumivane doit être autorisé à déplacer les fenêtres : Réglages Système › "
     "Confidentialité et sécurité › Accessibilité";

@@ -10,16 +10,13 @@
 #include "config/identity.hpp"
 #include "foundation/support/home.hpp"
 #include "foundation/support/os_error.hpp"
+#include "src/app/texts.hpp"
 
 namespace lumivane {
 namespace {
 
-constexpr std::string_view bundle_needed =
-    "Ouvre Lumivane depuis l'appli (Lumivane.app) pour l'activer";
-constexpr std::string_view write_failed = "Ouverture au démarrage impossible : ";
-
 std::string write_failure(std::string_view reason) {
-  std::string text(write_failed);
+  std::string text(app::texts::login_item_failed);
   text.append(reason);
   return text;
 }
@@ -92,9 +89,9 @@ std::expected<std::string, std::string> login_item_text(const std::filesystem::p
   for (std::size_t i = 0; i < raw.size();) {
     const std::size_t start = i;
     const auto c = next_code_point(raw, i);
-    if (!c) return std::unexpected(write_failure("le chemin de l’appli n’est pas en UTF-8"));
+    if (!c) return std::unexpected(write_failure(app::texts::path_not_utf8));
     if (!xml_character(*c)) {
-      return std::unexpected(write_failure("le chemin de l’appli contient un caractère interdit"));
+      return std::unexpected(write_failure(app::texts::path_forbidden_character));
     }
     switch (*c) {
       case '&':
@@ -139,9 +136,9 @@ std::expected<void, std::string> set_login_item_for(
     std::filesystem::remove(path, ignored);
     return {};
   }
-  if (!executable) return std::unexpected(std::string(bundle_needed));
+  if (!executable) return std::unexpected(std::string(app::texts::bundle_needed));
   const auto bundle = enclosing_bundle(*executable);
-  if (!bundle) return std::unexpected(std::string(bundle_needed));
+  if (!bundle) return std::unexpected(std::string(app::texts::bundle_needed));
   auto text = login_item_text(*bundle);
   if (!text) return std::unexpected(std::move(text.error()));
 

@@ -8,6 +8,7 @@
 #include "src/app/compose.hpp"
 #include "src/app/main_window.hpp"
 #include "src/app/setup.hpp"
+#include "src/app/texts.hpp"
 #include "src/commands/dispatch.hpp"
 #include "src/mac/wm/shortcuts.hpp"
 #include "src/store/store.hpp"
@@ -57,7 +58,8 @@ void run(const ShellBackend& backend) {
 
   auto app = backend.build(application_hooks(), program_arguments());
   if (!app) {
-    std::fprintf(stderr, "erreur au lancement de Lumivane: %s\n", app.error().c_str());
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(app::texts::start_failed.size()),
+                 app::texts::start_failed.data(), app.error().c_str());
     std::fflush(nullptr);
     std::_Exit(101);
   }

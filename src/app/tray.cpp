@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "src/app/app_context.hpp"
+#include "src/app/texts.hpp"
 #include "src/update/update_check.hpp"
 
 namespace lumivane {
@@ -18,7 +19,9 @@ constexpr std::string_view tray_id = "main";
 
 std::string tray_tooltip(const std::optional<std::string>& pending_version) {
   if (!pending_version) return "Lumivane";
-  return "Lumivane — mise à jour " + *pending_version + " disponible";
+  std::string tooltip(app::texts::update_tooltip_lead);
+  tooltip.append(*pending_version).append(app::texts::update_tooltip_tail);
+  return tooltip;
 }
 
 void refresh_tray_with(shell::App& app, const std::optional<shell::RgbaImage>& icon) {

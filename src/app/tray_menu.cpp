@@ -6,6 +6,7 @@
 #include "foundation/support/threads.hpp"
 #include "src/app/main_window.hpp"
 #include "src/app/program_main.hpp"
+#include "src/app/texts.hpp"
 #include "src/mac/wm/frontmost.hpp"
 #include "src/mac/wm/placement.hpp"
 #include "src/mac/wm/window_actions.hpp"
@@ -56,17 +57,18 @@ void append_section(std::vector<MenuEntry>& menu, wm::MenuSection section) {
 std::vector<MenuEntry> build_tray_menu(shell::App& /*app*/) {
   using enum wm::MenuSection;
   std::vector<MenuEntry> menu;
-  menu.push_back(MenuEntry::item("title", "Placer la dernière fenêtre utilisée", false));
+  menu.push_back(MenuEntry::item("title", std::string(app::texts::menu_title), false));
   append_section(menu, top);
-  menu.push_back(MenuEntry::submenu("Quarts", section_items(quarters)));
-  menu.push_back(MenuEntry::submenu("Tiers", section_items(thirds)));
+  menu.push_back(
+      MenuEntry::submenu(std::string(app::texts::menu_quarters), section_items(quarters)));
+  menu.push_back(MenuEntry::submenu(std::string(app::texts::menu_thirds), section_items(thirds)));
   menu.push_back(MenuEntry::separator());
   append_section(menu, actions);
   menu.push_back(MenuEntry::separator());
   append_section(menu, others);
   menu.push_back(MenuEntry::separator());
-  menu.push_back(MenuEntry::item("open", "Ouvrir Lumivane"));
-  menu.push_back(MenuEntry::item("quit", "Quitter Lumivane"));
+  menu.push_back(MenuEntry::item("open", std::string(app::texts::menu_open)));
+  menu.push_back(MenuEntry::item("quit", std::string(app::texts::menu_quit)));
   return menu;
 }
 

@@ -40,11 +40,12 @@
 
 namespace lumivane::commands {
 
-// An argument's key, given as a string literal in the template arguments of `bind`.
+// An argument's key, given as a string literal in the template arguments of `bind` (hence the
+// implicit constructor).
 template <std::size_t N>
 struct Key {
   char text[N]{};
-  constexpr Key(const char (&literal)[N]) { std::copy_n(literal, N, text); }  // NOLINT
+  constexpr Key(const char (&literal)[N]) { std::copy_n(literal, N, text); }
   [[nodiscard]] constexpr std::string_view view() const { return {text, N - 1}; }
 };
 

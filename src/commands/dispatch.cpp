@@ -9,6 +9,7 @@
 
 #include "foundation/runtime/tasks.hpp"
 #include "src/commands/table.hpp"
+#include "src/commands/texts.hpp"
 
 namespace lumivane::commands {
 namespace {
@@ -41,11 +42,11 @@ void run(const Row& row, shell::Call& call) {
   } catch (const std::exception& e) {
     failure = e.what();
   } catch (...) {
-    failure = "exception inconnue";
+    failure = texts::unknown_exception;
   }
   std::fprintf(stderr, "command %.*s threw: %s\n", static_cast<int>(row.name.size()),
                row.name.data(), failure.c_str());
-  call.reply.fail("Erreur interne : " + failure);
+  call.reply.fail(std::string(texts::internal_error) + failure);
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ void dispatch(const Row& row_ref, shell::Call& call) {
     return;
   }
   if (call.app == nullptr) {  // a shell that forgot its handle: answer rather than crash
-    call.reply.fail("Erreur interne : application absente");
+    call.reply.fail(std::string(texts::no_application));
     return;
   }
   if (row->kind == Kind::at_once) {
@@ -80,7 +81,7 @@ void dispatch(const Row& row_ref, shell::Call& call) {
                            ? runtime::spawn_blocking(row->name, std::move(work))
                            : runtime::spawn_task(std::move(work));
   if (!started) {
-    std::string text = "Impossible de lancer la commande ";
+    std::string text(texts::not_started);
     text.append(row->name);
     owned->reply.fail(std::move(text));
   }

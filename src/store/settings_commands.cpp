@@ -14,6 +14,7 @@
 #include "src/store/data_file.hpp"
 #include "src/store/settings_json.hpp"
 #include "src/store/store.hpp"
+#include "src/store/texts.hpp"
 
 namespace lumivane {
 
@@ -92,7 +93,9 @@ void install_settings_effects(SettingsEffects installed) {
 }
 
 std::expected<Settings, std::string> apply_settings(shell::App& app, Settings settings) {
-  if (!importable(export_text(settings))) return std::unexpected(std::string(settings_too_large));
+  if (!importable(export_text(settings))) {
+    return std::unexpected(std::string(store::texts::settings_too_large));
+  }
   Settings applied;
   void (*after_apply)(shell::App&) = nullptr;
   {
@@ -123,12 +126,13 @@ void in_settings_turn(const std::function<void()>& step) {
 std::expected<Settings, std::string> read_settings_file(shell::App& app,
                                                         const std::filesystem::path& path) {
   auto text = read_whole_file(path, import_size_cap);
-  if (!text) return std::unexpected("Lecture impossible : " + text.error());
+  if (!text) return std::unexpected(std::string(store::texts::read_failed) + text.error());
   if (lossy_utf8(*text) != *text) {
-    return std::unexpected("Lecture impossible : stream did not contain valid UTF-8");
+    return std::unexpected(std::string(store::texts::read_failed) +
+                           "stream did not contain valid UTF-8");
   }
   auto settings = read_settings_text(*text);
-  if (!settings) return std::unexpected("Ce fichier n'est pas une configuration Lumivane valide");
+  if (!settings) return std::unexpected(std::string(store::texts::not_settings));
   return apply_settings(app, std::move(*settings));
 }
 
@@ -148,20 +152,21 @@ std::expected<Settings, std::string> reset_settings(shell::App& app) {
 std::expected<void, std::string> export_settings(const std::string& path) {
   const std::string text = export_text(settings_snapshot());
   auto target = path_of(path);
-  if (!target) return std::unexpected("Export impossible : " + target.error());
+  if (!target) return std::unexpected(std::string(store::texts::export_failed) + target.error());
   // A document that reached the store by another way (the data file, an in-place change).
   if (!importable(text)) {
-    return std::unexpected("Export impossible : " + std::string(export_too_large));
+    return std::unexpected(std::string(store::texts::export_failed) +
+                           std::string(store::texts::export_too_large));
   }
   if (auto written = write_through_sibling(*target, text); !written) {
-    return std::unexpected("Export impossible : " + written.error());
+    return std::unexpected(std::string(store::texts::export_failed) + written.error());
   }
   return {};
 }
 
 std::expected<Settings, std::string> import_settings(shell::App& app, const std::string& path) {
   auto source = path_of(path);
-  if (!source) return std::unexpected("Lecture impossible : " + source.error());
+  if (!source) return std::unexpected(std::string(store::texts::read_failed) + source.error());
   return read_settings_file(app, *source);
 }
 

@@ -24,17 +24,10 @@ struct SettingsEffects {
 // Before the first apply; a later call replaces the effects.
 void install_settings_effects(SettingsEffects effects);
 
-// A document whose export would be longer than an import reads (import_size_cap) is refused
-// by apply_settings, and by export when it reached the store another way.
-inline constexpr std::string_view settings_too_large =
-    "Réglages trop volumineux : plus de 16 Mio une fois exportés";
-inline constexpr std::string_view export_too_large =
-    "réglages trop volumineux, plus de 16 Mio que l’import refuserait";
-
 // Replaces the stored document (version 1), marks the store changed, switches keep-awake and
 // the login item when they changed (a login-item failure is ignored), then runs the effects'
-// after_apply. Answers the stored copy, settings_too_large, or "poisoned lock: another task
-// failed inside", each of the failures with nothing changed.
+// after_apply. Answers the stored copy, store::texts::settings_too_large, or "poisoned lock:
+// another task failed inside", each of the failures with nothing changed.
 std::expected<Settings, std::string> apply_settings(shell::App& app, Settings settings);
 
 // Runs `step` as one turn with apply_settings' compare-and-act, so a switch made elsewhere and

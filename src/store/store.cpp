@@ -11,6 +11,7 @@
 #include "foundation/support/threads.hpp"
 #include "src/store/data_file.hpp"
 #include "src/store/settings_json.hpp"
+#include "src/store/texts.hpp"
 
 namespace lumivane {
 
@@ -26,7 +27,7 @@ void remove_quietly(const std::filesystem::path& path) {
 }
 
 std::string save_failure(const std::string& reason) {
-  return "Enregistrement des réglages impossible : " + reason;
+  return std::string(store::texts::save_failed) + reason;
 }
 
 }  // namespace

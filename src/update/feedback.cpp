@@ -15,7 +15,6 @@ namespace lumivane::update {
 namespace {
 
 constexpr std::string_view app_name = "lumivane";
-constexpr std::string_view idea_prefix = "💡 Suggestion : ";
 constexpr std::size_t idea_min_bytes = 5;
 constexpr std::size_t idea_max_scalars = 970;
 
@@ -143,7 +142,8 @@ std::expected<void, std::string> send_suggestion_task(std::string_view text, std
   return send_form({
       {"app", std::string(app_name)},
       {"rating", "3"},
-      {"comment", std::string(idea_prefix) + std::string(first_scalars(idea, idea_max_scalars))},
+      {"comment",
+       std::string(texts::idea_prefix) + std::string(first_scalars(idea, idea_max_scalars))},
       {"publish", "false"},
       {"name", trimmed(name)},
       {"email", trimmed(email)},

@@ -15,6 +15,7 @@
 #include "config/identity.hpp"
 #include "foundation/json/parse.hpp"
 #include "src/update/ca_roots.hpp"
+#include "src/update/texts.hpp"
 
 #ifndef LUMIVANE_SERVICE_BASE
 #error "the build names the service's base address (LUMIVANE_SERVICE_BASE)"
@@ -348,8 +349,10 @@ HttpOutcome http_post(std::string_view url, std::string_view content_type, std::
 }
 
 std::string http_error_text(const HttpFailure& failure) {
-  if (failure.status != 0) return "Le serveur a répondu " + std::to_string(failure.status);
-  return "Connexion impossible : " + failure.description;
+  if (failure.status != 0) {
+    return std::string(texts::server_answered) + std::to_string(failure.status);
+  }
+  return std::string(texts::no_connection) + failure.description;
 }
 
 std::expected<nlohmann::json, std::string> read_json_body(const HttpResponse& response) {

@@ -38,6 +38,7 @@ SOUND = {
     "src/app/CMakeLists.txt": "lumivane_library(lumivane_app setup.cpp)\n"
     "target_link_libraries(lumivane_app PUBLIC lumivane_store Threads::Threads)\n",
     "tests/store/store_test.cpp": '#include "src/app/setup.hpp"\n',  # tests may use anything
+    "src/CMakeLists.txt": "add_subdirectory(store)\nadd_subdirectory(app)\n",  # no layer of its own
 }
 
 # The interface's side of it: bridge <- core <- components <- pages, the page table reaching its
@@ -93,6 +94,14 @@ class CheckLayers(unittest.TestCase):
              {"src/mac/sound/sound.cpp": '#include "src/mac/power/power.hpp"\n',
               "src/mac/power/power.hpp": "#pragma once\n"},
              'src/mac/sound/sound.cpp: sound includes "src/mac/power/power.hpp" of power'),
+            ("a folder in no layer, its include unjudged",
+             {"src/mac/clock/clock.cpp": '#include "src/store/store.hpp"\n'},
+             "src/mac/clock/clock.cpp: the folder src/mac/clock/ is in no layer; add it to LAYERS "
+             "and ALLOWED in scripts/check-layers"),
+            ("a library in no layer, its link unjudged",
+             {"src/mac/clock/CMakeLists.txt": "lumivane_library(lumivane_clock clock.cpp)\n"
+              "target_link_libraries(lumivane_clock PUBLIC lumivane_app)\n"},
+             "src/mac/clock/CMakeLists.txt: the folder src/mac/clock/ is in no layer"),
             ("an include of nothing",
              {"src/app/setup.cpp": '#include "src/store/gone.hpp"\n'},
              'src/app/setup.cpp: includes "src/store/gone.hpp", which is nowhere'),

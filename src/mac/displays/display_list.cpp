@@ -9,6 +9,7 @@
 #include "foundation/support/utf8.hpp"
 #include "platform/mac/cg.hpp"
 #include "src/mac/displays/convert.hpp"
+#include "src/mac/displays/texts.hpp"
 #include "src/store/store.hpp"
 
 namespace lumivane::displays {
@@ -29,10 +30,6 @@ constexpr VendorEntry vendor_table[] = {
     {"SNY", "Sony"},      {"HPN", "HP"},     {"MEI", "Panasonic"}, {"SHP", "Sharp"},
     {"BOE", "BOE"},       {"LGD", "LG"},
 };
-
-constexpr std::string_view builtin_connector = "Intégré";
-constexpr std::string_view builtin_name = "Écran intégré";
-constexpr std::string_view external_name = "Écran externe";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -56,13 +53,13 @@ DisplayInfo describe(const DisplayIdentity& identity, std::uint32_t main_display
   if (identity.screen && !identity.screen->name.empty()) {
     info.name = identity.screen->name;
   } else {
-    info.name = info.internal ? builtin_name : external_name;
+    info.name = info.internal ? texts::builtin_name : texts::external_name;
   }
   info.model = model_from_name(info.name, info.brand);
   if (auto alias = aliases.find(info.id); alias != aliases.end()) info.alias = alias->second;
   info.gdi_name = std::to_string(display);
   if (info.internal) {
-    info.connector = builtin_connector;
+    info.connector = texts::builtin_connector;
     if (info.brand.empty()) info.brand = "Apple";
   }
 

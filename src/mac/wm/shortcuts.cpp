@@ -17,6 +17,7 @@
 #include "src/mac/sound/sound.hpp"
 #include "src/mac/wm/frontmost.hpp"
 #include "src/mac/wm/placement.hpp"
+#include "src/mac/wm/texts.hpp"
 #include "src/store/settings_changed.hpp"
 #include "src/store/store.hpp"
 
@@ -24,11 +25,10 @@ namespace lumivane::wm {
 namespace {
 
 constexpr std::string_view microphone_keys = "Ctrl+Alt+Shift+M";
-constexpr std::string_view microphone_label = "Couper / réactiver le micro";
 
 ShortcutRow window_row(const WindowActionRow& row) {
   return {
-      std::string(row.keys), std::string(row.shortcut_label), "Fenêtres",
+      std::string(row.keys), std::string(row.shortcut_label), std::string(texts::windows_category),
       std::visit([](const auto& operation) -> ShortcutAction { return operation; }, row.operation)};
 }
 
@@ -190,13 +190,16 @@ Poisonable<std::vector<ShortcutBinding>>& shortcut_actions_lock() {
 
 std::vector<ShortcutRow> shortcut_rows(const Settings& settings) {
   std::vector<ShortcutRow> rows;
-  rows.push_back({std::string(microphone_keys), std::string(microphone_label), "Son", ToggleMic{}});
+  rows.push_back({std::string(microphone_keys), std::string(texts::microphone_label),
+                  std::string(texts::sound_category), ToggleMic{}});
   if (settings.windows.hotkeys) {
     for (const auto& row : window_action_rows()) rows.push_back(window_row(row));
   }
   for (const auto& scenario : settings.scenarios) {
     if (!scenario.hotkey || trim_white_space(*scenario.hotkey).empty()) continue;
-    rows.push_back({*scenario.hotkey, "Scénario « " + scenario.name + " »", "Scénarios",
+    std::string label(texts::scenario_lead);
+    label.append(scenario.name).append(texts::scenario_tail);
+    rows.push_back({*scenario.hotkey, std::move(label), std::string(texts::scenarios_category),
                     RunScenario{scenario.id}});
   }
   return rows;

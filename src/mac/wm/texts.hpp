@@ -1,11 +1,12 @@
-// The French failure texts of the window operations, as the interface shows them.
+// The French texts of the window operations and the shortcut list, as the interface shows them.
+// The window actions' own labels are columns of their table (window_actions.cpp).
 #pragma once
 
 #include <string_view>
 
 namespace lumivane::wm::texts {
 
-// The one failure that begins with "PERM:": the interface recognises it and shows the guidance.
+// The one failure that begins with "PERM:"; the interface shows it as it comes, prefix included.
 inline constexpr std::string_view permission =
     "PERM:Lumivane doit être autorisé à déplacer les fenêtres : Réglages Système › "
     "Confidentialité et sécurité › Accessibilité";
@@ -20,5 +21,13 @@ inline constexpr std::string_view topmost_refused =
 inline constexpr std::string_view single_screen = "Un seul écran";
 inline constexpr std::string_view unknown_action = "Action inconnue : ";  // then the name
 inline constexpr std::string_view hide_failed = "Impossible de masquer les autres applis";
+
+// The shortcut list: labels and the categories they are grouped under.
+inline constexpr std::string_view microphone_label = "Couper / réactiver le micro";
+inline constexpr std::string_view scenario_lead = "Scénario « ";  // then the scenario's name
+inline constexpr std::string_view scenario_tail = " »";
+inline constexpr std::string_view windows_category = "Fenêtres";
+inline constexpr std::string_view sound_category = "Son";
+inline constexpr std::string_view scenarios_category = "Scénarios";
 
 }  // namespace lumivane::wm::texts

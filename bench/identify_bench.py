@@ -51,6 +51,12 @@ def watch_cards(h, screen, pid, before, deadline):
     return cards
 
 
+def private_mib(pid):
+    """Memory of the tree no other process shares: unlike PSS, it does not move when other
+    programs using the same libraries start or end."""
+    return (pss_kib(pid, "Private_Clean:") + pss_kib(pid, "Private_Dirty:")) / 1024
+
+
 def slope(values):
     """Least-squares growth per step."""
     if len(values) < 2:
@@ -73,7 +79,8 @@ def main():
         h.x("xdotool", "mousemove", "0", "0")  # no tooltip window among the program's
         pid = driver.program.pid
         time.sleep(3)
-        figures = {"pss_before": pss_kib(pid) / 1024, "web_before": web_processes(pid)}
+        figures = {"pss_before": pss_kib(pid) / 1024, "web_before": web_processes(pid),
+                   "private_before": private_mib(pid)}
         visible, number, first_frames, during, web_during = [], [], [], [], []
         for call in range(CALLS):
             before = all_windows(h, pid)
@@ -99,6 +106,7 @@ def main():
         figures["web_after"] = web_processes(pid)
         time.sleep(SETTLE)  # what the web process frees on its own timers is gone by then
         figures["pss_settled"] = pss_kib(pid) / 1024
+        figures["private_settled"] = private_mib(pid)
         driver.close()
     finally:
         h.stop_session()
@@ -115,6 +123,9 @@ def main():
     print(f"| PSS of the tree {SETTLE} s later (growth since before) | "
           f"{figures['pss_settled']:.1f} MiB "
           f"({figures['pss_settled'] - figures['pss_before']:+.1f} MiB) |")
+    print(f"| private memory of the tree before / {SETTLE} s after the calls | "
+          f"{figures['private_before']:.1f} / {figures['private_settled']:.1f} MiB "
+          f"({figures['private_settled'] - figures['private_before']:+.1f} MiB) |")
     half = during[len(during) // 2:]
     print(f"| PSS growth per call while the cards are up, over the last {len(half)} calls | "
           f"{slope(half) * 1024:.0f} KiB |")

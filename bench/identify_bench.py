@@ -51,10 +51,10 @@ def watch_cards(h, screen, pid, before, deadline):
     return cards
 
 
-def private_mib(pid):
-    """Memory of the tree no other process shares: unlike PSS, it does not move when other
-    programs using the same libraries start or end."""
-    return (pss_kib(pid, "Private_Clean:") + pss_kib(pid, "Private_Dirty:")) / 1024
+def anonymous_mib(pid):
+    """The tree's anonymous memory (heaps, script engine, caches): unlike PSS or private
+    memory, it does not move when other programs using the same libraries start or end."""
+    return pss_kib(pid, "Anonymous:") / 1024
 
 
 def slope(values):
@@ -80,7 +80,7 @@ def main():
         pid = driver.program.pid
         time.sleep(3)
         figures = {"pss_before": pss_kib(pid) / 1024, "web_before": web_processes(pid),
-                   "private_before": private_mib(pid)}
+                   "anonymous_before": anonymous_mib(pid)}
         visible, number, first_frames, during, web_during = [], [], [], [], []
         for call in range(CALLS):
             before = all_windows(h, pid)
@@ -106,7 +106,7 @@ def main():
         figures["web_after"] = web_processes(pid)
         time.sleep(SETTLE)  # what the web process frees on its own timers is gone by then
         figures["pss_settled"] = pss_kib(pid) / 1024
-        figures["private_settled"] = private_mib(pid)
+        figures["anonymous_settled"] = anonymous_mib(pid)
         driver.close()
     finally:
         h.stop_session()
@@ -123,9 +123,9 @@ def main():
     print(f"| PSS of the tree {SETTLE} s later (growth since before) | "
           f"{figures['pss_settled']:.1f} MiB "
           f"({figures['pss_settled'] - figures['pss_before']:+.1f} MiB) |")
-    print(f"| private memory of the tree before / {SETTLE} s after the calls | "
-          f"{figures['private_before']:.1f} / {figures['private_settled']:.1f} MiB "
-          f"({figures['private_settled'] - figures['private_before']:+.1f} MiB) |")
+    print(f"| anonymous memory of the tree before / {SETTLE} s after the calls | "
+          f"{figures['anonymous_before']:.1f} / {figures['anonymous_settled']:.1f} MiB "
+          f"({figures['anonymous_settled'] - figures['anonymous_before']:+.1f} MiB) |")
     half = during[len(during) // 2:]
     print(f"| PSS growth per call while the cards are up, over the last {len(half)} calls | "
           f"{slope(half) * 1024:.0f} KiB |")

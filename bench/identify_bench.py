@@ -3,7 +3,7 @@ identify_displays answer to each card's window becoming visible and to its numbe
 screen (pixels read from the X server until the number's gradient appears over the card's dark
 background), whether the first visible frame already showed it, and the memory (PSS) and web
 processes of the tree before the calls, while the cards are up (and how fast it grows over
-the second half of the calls), and after they closed.
+the second half of the calls), after they closed, and once more a while later.
 
 Environment: LUMIVANE_BENCH_IDENTIFY_CALLS (default 10)."""
 
@@ -23,6 +23,7 @@ from screen import Screen  # noqa: E402
 from shell_bench import pss_kib  # noqa: E402
 
 CALLS = int(os.environ.get("LUMIVANE_BENCH_IDENTIFY_CALLS", "10"))
+SETTLE = 20
 
 
 def watch_cards(h, screen, pid, before, deadline):
@@ -50,6 +51,12 @@ def watch_cards(h, screen, pid, before, deadline):
     return cards
 
 
+def anonymous_mib(pid):
+    """The tree's anonymous memory (heaps, script engine, caches): unlike PSS or private
+    memory, it does not move when other programs using the same libraries start or end."""
+    return pss_kib(pid, "Anonymous:") / 1024
+
+
 def slope(values):
     """Least-squares growth per step."""
     if len(values) < 2:
@@ -72,7 +79,8 @@ def main():
         h.x("xdotool", "mousemove", "0", "0")  # no tooltip window among the program's
         pid = driver.program.pid
         time.sleep(3)
-        figures = {"pss_before": pss_kib(pid) / 1024, "web_before": web_processes(pid)}
+        figures = {"pss_before": pss_kib(pid) / 1024, "web_before": web_processes(pid),
+                   "anonymous_before": anonymous_mib(pid)}
         visible, number, first_frames, during, web_during = [], [], [], [], []
         for call in range(CALLS):
             before = all_windows(h, pid)
@@ -96,6 +104,9 @@ def main():
         time.sleep(2)
         figures["pss_after"] = pss_kib(pid) / 1024
         figures["web_after"] = web_processes(pid)
+        time.sleep(SETTLE)  # what the web process frees on its own timers is gone by then
+        figures["pss_settled"] = pss_kib(pid) / 1024
+        figures["anonymous_settled"] = anonymous_mib(pid)
         driver.close()
     finally:
         h.stop_session()
@@ -109,6 +120,12 @@ def main():
     print(f"| PSS of the tree before the calls | {figures['pss_before']:.1f} MiB |")
     print(f"| PSS of the tree while the cards are up | {statistics.median(during):.1f} MiB |")
     print(f"| PSS of the tree after the calls | {figures['pss_after']:.1f} MiB |")
+    print(f"| PSS of the tree {SETTLE} s later (growth since before) | "
+          f"{figures['pss_settled']:.1f} MiB "
+          f"({figures['pss_settled'] - figures['pss_before']:+.1f} MiB) |")
+    print(f"| anonymous memory of the tree before / {SETTLE} s after the calls | "
+          f"{figures['anonymous_before']:.1f} / {figures['anonymous_settled']:.1f} MiB "
+          f"({figures['anonymous_settled'] - figures['anonymous_before']:+.1f} MiB) |")
     half = during[len(during) // 2:]
     print(f"| PSS growth per call while the cards are up, over the last {len(half)} calls | "
           f"{slope(half) * 1024:.0f} KiB |")

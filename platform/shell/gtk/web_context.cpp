@@ -109,7 +109,10 @@ WebKitWebContext* GtkApp::context_for(const WindowConfig& config) {
   webkit_memory_pressure_settings_free(pressure);
   data.reset();
   WebKitWebContext* context = context_.get();
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Not the document viewer's model: it drops a resource as soon as no page uses it, so each
+  // card decoded the scripts and fonts afresh, and the web process kept every copy's compiled
+  // code and font data (about 0.5 MiB a call). Kept, they serve the next card.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   const std::string name(scheme);
   webkit_web_context_register_uri_scheme(context, name.c_str(), serve_scheme_request, nullptr,
                                          nullptr);
@@ -187,6 +190,8 @@ WebKitWebView* GtkApp::make_view(WindowState& state, const WindowConfig& config)
   // Without acceleration the web processes need far less memory (see bench/shell.sh).
   webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // No page goes back: a card's page blanked for reuse must not live on in the page cache.
+  webkit_settings_set_enable_page_cache(settings.get(), FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(),
                                                               options_.console_to_stderr);
   // A web process of its own would cost every window tens of MiB and a start of its own.

@@ -118,6 +118,10 @@ std::expected<void, std::string> app_setup(shell::App& app) {
   window.decorations = true;
   if (auto built = app.build_window(window); !built) return built;
 
+  // Before the icon: the tray embeds it without a turn of our main loop, so once it shows, a
+  // press of a shortcut must already reach us.
+  register_shortcuts(app);
+
   shell::TrayConfig tray;
   tray.id = "main";
   tray.tooltip = "Lumivane";
@@ -128,7 +132,6 @@ std::expected<void, std::string> app_setup(shell::App& app) {
   tray.on_icon = &on_tray_icon_event;
   if (auto built = app.build_tray(std::move(tray)); !built) return built;
 
-  register_shortcuts(app);
   store_main_app_handle(app);
   spawn_detached("frontmost tracker", [] { wm::frontmost_tracker(); });
   if (settings_snapshot().power.keep_awake) power::keep_awake(true);

@@ -268,6 +268,8 @@ TEST(Setup, BuildsHiddenWindowIconAndShortcuts) {
   EXPECT_EQ(tray->config.menu.size(), 17u);
   EXPECT_TRUE(tray->config.icon);
   EXPECT_FALSE(app->shortcuts().empty());
+  // The tray shows the icon on its own: by then a press must reach a grabbed shortcut.
+  EXPECT_EQ(tray->shortcuts_before, app->shortcuts().size());
 
   // Waiting to be shown: ui_ready or the watchdog reveals it, whichever comes first.
   EXPECT_TRUE(show_main_pending);

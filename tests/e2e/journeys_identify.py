@@ -68,12 +68,19 @@ def status_kib(pid, field):
     raise Failure(f"no {field} in /proc/{pid}/status")
 
 
-def pss_kib(pid):
+def own_pss_kib(pid):
+    """The PSS less the mapped files' pages: their share falls and rises as other programs
+    mapping the same libraries (a web process still ending, another WebKit program) come and
+    go, while the program holds the same memory. VmRSS counts those pages whole."""
+    fields = {}
     with open(f"/proc/{pid}/smaps_rollup") as rollup:
         for line in rollup:
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    raise Failure(f"no Pss in /proc/{pid}/smaps_rollup")
+            name, _, rest = line.partition(":")
+            if name in ("Pss", "Pss_File"):
+                fields[name] = int(rest.split()[0])
+    if len(fields) != 2:
+        raise Failure(f"no Pss and Pss_File in /proc/{pid}/smaps_rollup")
+    return fields["Pss"] - fields["Pss_File"]
 
 
 def journey_identify_cards_painted_at_once(h):
@@ -119,7 +126,7 @@ def journey_identify_cards_painted_at_once(h):
 def journey_identify_leaves_no_memory(h):
     """200 identifications, each replacing the last one's cards at once: once the last cards
     closed, the program's resident memory is back within a few MiB of where it started (after
-    a few calls that fill the one-time caches), and so is its PSS."""
+    a few calls that fill the one-time caches), and so is its PSS without the files' pages."""
     env = h.new_home("memory")
     side_by_side(h, env)
     driver = start_driven(h, env)
@@ -136,15 +143,17 @@ def journey_identify_leaves_no_memory(h):
             time.sleep(3)
 
         calls(10)
-        rss, pss = status_kib(pid, "VmRSS:"), pss_kib(pid)
+        rss, pss = status_kib(pid, "VmRSS:"), own_pss_kib(pid)
         started = time.monotonic()
         calls(200)
-        rss_after, pss_after = status_kib(pid, "VmRSS:"), pss_kib(pid)
+        rss_after, pss_after = status_kib(pid, "VmRSS:"), own_pss_kib(pid)
         print(f"       200 calls in {time.monotonic() - started:.0f} s: VmRSS {rss / 1024:.1f} → "
-              f"{rss_after / 1024:.1f} MiB, PSS {pss / 1024:.1f} → {pss_after / 1024:.1f} MiB",
+              f"{rss_after / 1024:.1f} MiB, PSS less files {pss / 1024:.1f} → "
+              f"{pss_after / 1024:.1f} MiB",
               flush=True)
         if rss_after - rss > 4 * 1024 or pss_after - pss > 4 * 1024:
-            raise Failure(f"VmRSS {rss} → {rss_after} KiB, PSS {pss} → {pss_after} KiB")
+            raise Failure(f"VmRSS {rss} → {rss_after} KiB, "
+                          f"PSS less files {pss} → {pss_after} KiB")
     finally:
         driver.close()
 

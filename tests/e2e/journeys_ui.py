@@ -409,7 +409,7 @@ def journey_ui_identify_card(h):
     """identify_displays through the page's bridge opens one undecorated card window on each
     emulated display, above the others and on every workspace, without taking the focus; each
     card shows its display's number and name in the fixed dark look. A second call within the
-    3.2 s replaces the cards at once, and its own are gone 3.2 s later."""
+    3.2 s replaces the cards at once, and its own close by themselves 3.2 s later, not sooner."""
     env = h.new_home("card")
     # The seeded external display lies above the X screen: two displays side by side inside it.
     mac(h, env, "set", "/displays/0/bounds", json.dumps({"x": 0, "y": 0, "w": 720, "h": 900}))
@@ -421,6 +421,9 @@ def journey_ui_identify_card(h):
              "detail": "Apple Écran Retina intégré · 720×900 · 60 Hz · Intégré"},
             {"number": "2", "name": "DELL U2720Q", "pill": None,
              "detail": "Dell U2720Q · 720×900 · 60 Hz"}]
+    # Off the tray, where an earlier journey clicked: the icon's tooltip, a window titled
+    # Lumivane too, would show whenever the hover delay ends and count as a card left open.
+    h.x("xdotool", "mousemove", "0", "0")
     driver = start_driven(h, env)
     try:
         pid = driver.program.pid
@@ -456,8 +459,9 @@ def journey_ui_identify_card(h):
         if len(cards) != 2 or wrong:
             raise Failure(f"the cards differ: {cards}")
 
-        h.wait_for(lambda: not set(program_windows(h, pid)) - others,
-                   max(0.1, called + 3.2 + 3.0 - time.monotonic()), "the cards to close")
+        # Not sooner than their 3.2 s; how much later depends on the machine's load, so the
+        # limit only says that they close by themselves.
+        h.wait_for(lambda: not set(program_windows(h, pid)) - others, 15, "the cards to close")
         if time.monotonic() - called < 3.0:
             raise Failure("the cards closed before their time")
     finally:

@@ -152,8 +152,8 @@ def set_gap(h, env, gap):
 
 
 def start(h, env):
-    """The program, hidden, with its icon in the tray (setup registered the shortcuts before
-    the main loop could embed the icon)."""
+    """The program, hidden, with its icon in the tray (setup grabs the shortcuts before it
+    builds the icon, which the tray embeds without a turn of the program's main loop)."""
     program = h.spawn("lumivane", [h.program("lumivane"), "--minimized"], env)
     box = icon_box(h)
     if program.proc.poll() is not None:

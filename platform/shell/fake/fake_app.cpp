@@ -246,7 +246,7 @@ std::expected<void, std::string> FakeApp::build_tray(TrayConfig config) {
   std::lock_guard lock(mutex_);
   if (loop_gone_) return std::unexpected("tray creation refused");
   auto id = config.id;
-  trays_.insert_or_assign(std::move(id), FakeTray{std::move(config)});
+  trays_.insert_or_assign(std::move(id), FakeTray{std::move(config), shortcuts_.size()});
   return {};
 }
 

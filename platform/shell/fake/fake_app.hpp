@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,7 +29,8 @@ struct FakeWindow {
 };
 
 struct FakeTray {
-  TrayConfig config;  // tooltip and icon as last set
+  TrayConfig config;                 // tooltip and icon as last set
+  std::size_t shortcuts_before = 0;  // shortcuts registered when it was built
 };
 
 struct FakeEvent {

@@ -299,16 +299,25 @@ def drag_title_bar(h, pid):
 
 
 def check_frame(h, driver):
-    h.wait_for(lambda: driver.execute(FRAME)["inter"], 10, "the text font")
-    frame = driver.execute(FRAME)
     want = {"title": "Lumivane", "nav": MAC_SIDEBAR, "active": ["Accueil"], "mac": True,
             "padding": "84px", "windowButtons": 0, "brand": ["Lumivane", "par Quenmark"],
             "credit": "Développé par Quenmark", "logo": True, "inter": True, "ask": True,
             # French text needs the Latin files alone.
             "faces": ["Inter Variable U+0-ff", "Syne Variable U+0-ff"]}
-    wrong = {key: frame[key] for key, value in want.items() if frame[key] != value}
-    if wrong or not frame["bodyFont"].startswith('"Inter Variable"') or not frame["stylesheets"]:
-        raise Failure(f"the frame differs: {wrong or frame}")
+    seen = {}
+
+    def differences():
+        frame = seen["frame"] = driver.execute(FRAME)
+        wrong = {key: frame[key] for key, value in want.items() if frame[key] != value}
+        if not frame["bodyFont"].startswith('"Inter Variable"') or not frame["stylesheets"]:
+            wrong["bodyFont"], wrong["stylesheets"] = frame["bodyFont"], frame["stylesheets"]
+        return wrong
+
+    # The fonts and the dashboard's cards arrive after the first frame, later on a busy machine.
+    try:
+        h.wait_for(lambda: not differences(), 10, "the frame")
+    except Failure:
+        raise Failure(f"the frame differs: {differences() or seen['frame']}") from None
 
 
 def journey_ui_look_survives_restart(h):

@@ -292,10 +292,17 @@ def drag_title_bar(h, pid):
         for step in range(1, 6):
             h.x("xdotool", "mousemove", str(x + 24 * step), str(y + 12 * step))
             time.sleep(0.05)  # pointer motion spread over a few events, as a hand makes it
+        # The drag starts once the page's request reaches the window manager, later on a busy
+        # machine: the button stays down, the pointer stirring, until the window follows.
+        wiggle = iter(range(10**6))
+
+        def followed():
+            h.x("xdotool", "mousemove", str(x + 120 + next(wiggle) % 2), str(y + 60))
+            return main_window(h, pid)["X"] > before["X"] + 60
+
+        h.wait_for(followed, 5, "the window to follow the title bar")
     finally:
         h.x("xdotool", "mouseup", "1")
-    h.wait_for(lambda: main_window(h, pid)["X"] > before["X"] + 60, 5,
-               "the window to follow the title bar")
 
 
 def check_frame(h, driver):

@@ -56,10 +56,23 @@ std::set<pid_t> own_children() {
   return children;
 }
 
-std::vector<std::string> command_line(pid_t pid) {
+std::vector<std::string> read_command_line(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
   std::vector<std::string> words;
   for (std::string word; std::getline(file, word, '\0');) words.push_back(word);
+  return words;
+}
+
+// The child's words once it has run exec: until then /proc shows ours, or nothing while exec
+// swaps the image, and a loaded machine can keep a child there for a while.
+std::vector<std::string> command_line(pid_t pid) {
+  const auto own = read_command_line(::getpid());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto words = read_command_line(pid);
+  while ((words.empty() || words == own) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    words = read_command_line(pid);
+  }
   return words;
 }
 

@@ -23,7 +23,7 @@ from screen import Screen  # noqa: E402
 from shell_bench import pss_kib  # noqa: E402
 
 CALLS = int(os.environ.get("LUMIVANE_BENCH_IDENTIFY_CALLS", "10"))
-SETTLE = 20
+SETTLE = 35  # one poll of the web process's memory cleanup (30 s) and a margin
 
 
 def watch_cards(h, screen, pid, before, deadline):

@@ -46,18 +46,31 @@ def all_windows(h, pid):
                    check=False).split())
 
 
-def web_processes(pid):
+def web_process_ids(pid):
     """The WebKit web processes the program started."""
-    found = 0
+    found = []
     for entry in os.listdir("/proc"):
         try:
             with open(f"/proc/{entry}/stat") as stat:
                 fields = stat.read().rsplit(")", 1)
-            parent = int(fields[1].split()[1])
-            found += parent == pid and fields[0].endswith("(WebKitWebProces")
+            if int(fields[1].split()[1]) == pid and fields[0].endswith("(WebKitWebProces"):
+                found.append(int(entry))
         except (OSError, ValueError, IndexError):
             continue
     return found
+
+
+def web_processes(pid):
+    return len(web_process_ids(pid))
+
+
+def web_anonymous_kib(pid):
+    """The web processes' anonymous memory: their heaps, script engine and caches."""
+    total = 0
+    for process in web_process_ids(pid):
+        with open(f"/proc/{process}/smaps_rollup") as rollup:
+            total += sum(int(line.split()[1]) for line in rollup if line.startswith("Anonymous:"))
+    return total
 
 
 def status_kib(pid, field):
@@ -126,13 +139,16 @@ def journey_identify_cards_painted_at_once(h):
 def journey_identify_leaves_no_memory(h):
     """200 identifications, each replacing the last one's cards at once: once the last cards
     closed, the program's resident memory is back within a few MiB of where it started (after
-    a few calls that fill the one-time caches), and so is its PSS without the files' pages."""
+    a few calls that fill the one-time caches), and so is its PSS without the files' pages. The
+    shared web process gives the cards' memory back at its next cleanup poll (every 30 s)."""
     env = h.new_home("memory")
     side_by_side(h, env)
     driver = start_driven(h, env)
+    h.x("xdotool", "mousemove", "0", "0")  # no tooltip window among the program's
     try:
         pid = driver.program.pid
         before_windows = all_windows(h, pid)
+        web_before = web_anonymous_kib(pid)
 
         def calls(count):
             for _ in range(count):
@@ -154,6 +170,19 @@ def journey_identify_leaves_no_memory(h):
         if rss_after - rss > 4 * 1024 or pss_after - pss > 4 * 1024:
             raise Failure(f"VmRSS {rss} → {rss_after} KiB, "
                           f"PSS less files {pss} → {pss_after} KiB")
+        # The cleanup takes the cards' fonts and freed heap (60 to 80 MiB after these calls).
+        # What it leaves depends on how far the replaced pages got; their script heaps wait for
+        # the engine's own collection, which may be long after.
+        web_after = web_anonymous_kib(pid)
+        try:
+            h.wait_for(lambda: web_after - web_anonymous_kib(pid) > 20 * 1024, 45,
+                       "the web process to give the cards' memory back")
+        except Failure:
+            raise Failure(f"web process anonymous memory {web_before} KiB before the calls, "
+                          f"{web_after} KiB after, "
+                          f"{web_anonymous_kib(pid)} KiB 45 s later") from None
+        print(f"       web process anonymous memory {web_before / 1024:.1f} → "
+              f"{web_after / 1024:.1f} → {web_anonymous_kib(pid) / 1024:.1f} MiB", flush=True)
     finally:
         driver.close()
 

@@ -78,8 +78,11 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
-// What the shared web process may use, in MiB; its pressure thresholds are shares of it.
+// The shared web process's memory as WebKit measures it (its anonymous private dirty pages,
+// about 32 MiB for the idle interface), in MiB: the cleanup thresholds are shares of the limit.
 constexpr guint memory_limit_mib = 512;
+constexpr guint conservative_cleanup_mib = 40;
+constexpr guint strict_cleanup_mib = 256;
 
 }  // namespace
 
@@ -93,15 +96,20 @@ WebKitWebContext* GtkApp::context_for(const WindowConfig& config) {
     data = adopt(webkit_website_data_manager_new("base-data-directory", folder.c_str(),
                                                  "base-cache-directory", folder.c_str(), nullptr));
   }
-  // Every card leaves garbage in the web process the views share (about 1 MiB a call), which
-  // WebKit's default limits (shares of the machine's memory) let pile up by hundreds of MiB.
-  // Under these the process drops its caches and collects once it passes about 200 MiB, well
-  // above the idle interface (about 125 MiB). The poll itself costs CPU: every second or two it
-  // tripled the idle web process's, every 30 s it does not show.
+  // Every card leaves font data and freed heap in the web process the views share (about
+  // 0.7 MiB a call), which WebKit's default limits (shares of the machine's memory) let pile up
+  // by hundreds of MiB. Its conservative cleanup (inactive fonts, caches, the freed heap handed
+  // back) takes nearly all of it and costs the next card nothing, and about 2 ms when there is
+  // nothing to take; so it starts a little above the idle interface. The strict one also drops
+  // compiled code and collects garbage, which would slow the next card: it keeps its distance.
+  // The poll reads the process's whole memory map: every second or two it tripled the idle web
+  // process's CPU, every 30 s it does not show.
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, memory_limit_mib);
-  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.4);
-  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+  webkit_memory_pressure_settings_set_conservative_threshold(
+      pressure, static_cast<double>(conservative_cleanup_mib) / memory_limit_mib);
+  webkit_memory_pressure_settings_set_strict_threshold(
+      pressure, static_cast<double>(strict_cleanup_mib) / memory_limit_mib);
   webkit_memory_pressure_settings_set_poll_interval(pressure, 30.0);
   context_ = adopt(
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),

@@ -2,6 +2,7 @@
 frame, the look buttons kept across a restart, the identification card, the content policy
 and a screen that shows something."""
 
+import itertools
 import json
 import struct
 import time
@@ -294,7 +295,7 @@ def drag_title_bar(h, pid):
             time.sleep(0.05)  # pointer motion spread over a few events, as a hand makes it
         # The drag starts once the page's request reaches the window manager, later on a busy
         # machine: the button stays down, the pointer stirring, until the window follows.
-        wiggle = iter(range(10**6))
+        wiggle = itertools.count()
 
         def followed():
             h.x("xdotool", "mousemove", str(x + 120 + next(wiggle) % 2), str(y + 60))

@@ -63,13 +63,13 @@ std::vector<std::string> read_command_line(pid_t pid) {
   return words;
 }
 
-// The child's words once it has run exec: until then /proc shows ours, or nothing while exec
-// swaps the image, and a loaded machine can keep a child there for a while.
+// The child's words. The spawn returns once exec has replaced the child's image, but the new
+// image's arguments are in place only a moment later; until then /proc shows none, and a
+// loaded machine can keep a child there for a while.
 std::vector<std::string> command_line(pid_t pid) {
-  const auto own = read_command_line(::getpid());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   auto words = read_command_line(pid);
-  while ((words.empty() || words == own) && std::chrono::steady_clock::now() < deadline) {
+  while (words.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     words = read_command_line(pid);
   }
